@@ -1,0 +1,56 @@
+// The library's exported functions. Failures become one text that goes to the caller's
+// reporter (the programs show it in a message box) and always to standard output.
+
+#include "tintora.h"
+
+#include "Conversion.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace {
+
+struct Reporter {
+    void (*report)(const char* text, void* context) = nullptr;
+    void* context = nullptr;
+};
+
+std::mutex reporterLock;
+Reporter reporter;
+
+void Report(const std::string& text) {
+    Reporter current;
+    {
+        std::lock_guard lock(reporterLock);
+        current = reporter;
+    }
+    if (current.report) current.report(text.c_str(), current.context);
+
+    // The open-failure texts end with their own line feed; single-line texts get one. One write
+    // per text keeps texts from parallel conversions whole.
+    std::string line = text;
+    if (line.empty() || line.back() != '\n') line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+extern "C" {
+
+TINTORA_API int Iwi2Dds(const char* iwiPath, int convertTildes) {
+    bool tildes = (convertTildes & 0xFF) != 0;
+    tintora::FileConversion result = tintora::ConvertIwiFile(iwiPath ? iwiPath : "", tildes);
+    if (!result.ok) Report(result.failureText);
+    return result.ok ? 1 : 0;
+}
+
+TINTORA_API int GetNumMips(int width, int height) { return tintora::NumMips(width, height); }
+
+TINTORA_API void TintoraSetReporter(void (*report)(const char* text, void* context), void* context) {
+    std::lock_guard lock(reporterLock);
+    reporter = {report, context};
+}
+
+} // extern "C"
