@@ -1,0 +1,240 @@
+// corvane-cli: the workbench's file commands without a window.
+//
+//   corvane-cli <command> [options] <descriptor>...
+
+#include "CliTree.h"
+
+#include "export/ExportDriver.h"
+#include "model/PropertyTree.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace corvane;
+
+namespace {
+
+const char* const kUsage =
+    "usage: corvane-cli <command> [options] <descriptor>...\n"
+    "\n"
+    "commands:\n"
+    "  info   print the model's property tree\n"
+    "  obj    export .obj and .mtl files and the tag report to the obj folder\n"
+    "  tags   write the tag report <name>_tags.html to the obj folder\n"
+    "\n"
+    "options:\n"
+    "  --lod N               the LOD to export (default 0)\n"
+    "  --all                 export every LOD\n"
+    "  --scale               scale positions by 2.54\n"
+    "  --hitboxes            append the bones' hit boxes to OBJ files\n"
+    "  --label-joints        label joints (Maya export)\n"
+    "  --bind-skin           bind the skin to the skeleton (Maya export)\n"
+    "  --place-rigid         move rigid meshes to their bones\n"
+    "  --cod5                read version 25 descriptors as CoD5 files\n"
+    "  --no-convert-tildes   keep '~' in image file names\n"
+    "  --no-material-maps    info: one colour-map item per material\n"
+    "  --item-list FILE      the item list to read instead of ./itemdb.txt\n"
+    "  --json                info: print JSON\n";
+
+struct Options {
+    std::string command;
+    int lod = 0;
+    bool all = false;
+    bool json = false;
+    bool showMaps = true;
+    ExportOptions exportOptions;
+    std::vector<std::string> descriptors;
+};
+
+int UsageError(const std::string& text) {
+    std::fprintf(stderr, "corvane-cli: %s\n%s", text.c_str(), kUsage);
+    return 2;
+}
+
+bool ParseInt(const char* text, int& value) {
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (!*text || *end || v < -1000000 || v > 1000000) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+// Collects what one descriptor's command prints, so that its lines stay together.
+class JobReporter : public Reporter {
+public:
+    void Message(const std::string& text) override { AddLine(err, text); }
+    void Diagnostic(const std::string& text) override {
+        if (std::getenv("CORVANE_DEBUG")) AddLine(err, text);
+    }
+    void FileWritten(const std::string& path) override { out += path + "\n"; }
+
+    static void AddLine(std::string& to, const std::string& text) {
+        to += text;
+        if (text.empty() || text.back() != '\n') to += '\n';
+    }
+
+    std::string out;
+    std::string err;
+    int status = 0;
+};
+
+void SplitDescriptor(const std::string& path, std::string& folder, std::string& name) {
+    size_t slash = path.find_last_of('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int StatusOf(const ExportResult& result, JobReporter& job) {
+    if (result.status == ExportStatus::Done) return 0;
+    if (!result.detail.empty()) JobReporter::AddLine(job.err, "corvane-cli: " + result.detail);
+    return 1;
+}
+
+// The export commands create the obj folder beside the model folders, as the workbench does
+// when it sets up a working folder.
+void EnsureObjFolder(const std::string& folder) {
+    std::string obj = folder + "/../obj";
+    struct stat st;
+    if (stat((folder + "/..").c_str(), &st) == 0 && stat(obj.c_str(), &st) != 0) mkdir(obj.c_str(), 0777);
+}
+
+void RunOne(const Options& options, const std::string& descriptor, JobReporter& job) {
+    std::string folder, name;
+    SplitDescriptor(descriptor, folder, name);
+    ExportOptions exportOptions = options.exportOptions;
+    exportOptions.model.reporter = &job;
+    exportOptions.writer.reporter = &job;
+
+    if (options.command == "info") {
+        TreeOptions treeOptions;
+        treeOptions.showMaps = options.showMaps;
+        treeOptions.isCoD5 = exportOptions.isCoD5;
+        treeOptions.settings = exportOptions.model;
+        std::string failure;
+        TreeItem root = BuildPropertyTree(folder, name, treeOptions, &failure);
+        job.out += options.json ? TreeAsJson(root) : TreeAsText(root);
+        if (!failure.empty()) {
+            JobReporter::AddLine(job.err, "corvane-cli: " + failure);
+            job.status = 1;
+        }
+        return;
+    }
+    EnsureObjFolder(folder);
+    if (options.command == "obj")
+        job.status = StatusOf(ExportObjFiles(options.all ? -1 : options.lod, folder, name, exportOptions), job);
+    else if (options.command == "tags")
+        job.status = StatusOf(WriteTagReportFor(folder, name, exportOptions), job);
+}
+
+int ParseArguments(int argc, char** argv, Options& options) {
+    if (argc < 2) return UsageError("no command given");
+    options.command = argv[1];
+    if (options.command == "-h" || options.command == "--help") {
+        std::fputs(kUsage, stdout);
+        return -1;
+    }
+    if (options.command == "ma" || options.command == "x")
+        return UsageError("the command '" + options.command + "' is not available in this version");
+    if (options.command != "info" && options.command != "obj" && options.command != "tags")
+        return UsageError("unknown command '" + options.command + "'");
+    ExportOptions& e = options.exportOptions;
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--lod") {
+            if (i + 1 >= argc || !ParseInt(argv[++i], options.lod)) return UsageError("--lod takes a LOD index");
+        } else if (arg == "--item-list") {
+            if (i + 1 >= argc) return UsageError("--item-list takes a file");
+            e.model.itemListPath = argv[++i];
+        } else if (arg == "--all") {
+            options.all = true;
+        } else if (arg == "--scale") {
+            e.writer.scale = true;
+        } else if (arg == "--hitboxes") {
+            e.writer.exportHitboxes = true;
+        } else if (arg == "--label-joints") {
+            e.writer.labelJoints = true;
+        } else if (arg == "--bind-skin") {
+            // Answered when the Maya export asks; nothing else reads it.
+        } else if (arg == "--place-rigid") {
+            e.model.placeRigidMeshes = true;
+        } else if (arg == "--cod5") {
+            e.isCoD5 = true;
+        } else if (arg == "--no-convert-tildes") {
+            e.model.convertTildes = false;
+        } else if (arg == "--no-material-maps") {
+            options.showMaps = false;
+        } else if (arg == "--json") {
+            options.json = true;
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+            return UsageError("unknown option '" + arg + "'");
+        } else {
+            if (arg == "--") {
+                for (++i; i < argc; ++i) options.descriptors.push_back(argv[i]);
+                break;
+            }
+            options.descriptors.push_back(arg);
+        }
+    }
+    if (options.descriptors.empty()) return UsageError("no descriptor given");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (int status = ParseArguments(argc, argv, options); status != 0) return status < 0 ? 0 : status;
+
+    const size_t count = options.descriptors.size();
+    std::vector<JobReporter> jobs(count);
+    std::vector<char> finished(count, 0);
+    std::mutex mutex;
+    std::condition_variable progress;
+    std::atomic<size_t> next{0};
+    size_t done = 0;
+
+    auto worker = [&] {
+        for (size_t i; (i = next++) < count;) {
+            RunOne(options, options.descriptors[i], jobs[i]);
+            std::lock_guard lock(mutex);
+            finished[i] = 1;
+            ++done;
+            progress.notify_one();
+        }
+    };
+    unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 64);
+    threads = std::min<unsigned>(threads, static_cast<unsigned>(count));
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+
+    // Print each descriptor's lines in the order given, as soon as they are complete.
+    const bool showProgress = count > 1 && isatty(STDERR_FILENO);
+    int exitStatus = 0;
+    for (size_t printed = 0; printed < count;) {
+        std::unique_lock lock(mutex);
+        progress.wait(lock, [&] { return finished[printed] || done == count; });
+        size_t doneNow = done;
+        lock.unlock();
+        if (showProgress) std::fprintf(stderr, "\r\033[K");
+        for (; printed < count && finished[printed]; ++printed) {
+            std::fputs(jobs[printed].out.c_str(), stdout);
+            std::fflush(stdout);
+            std::fputs(jobs[printed].err.c_str(), stderr);
+            exitStatus = std::max(exitStatus, jobs[printed].status);
+        }
+        if (showProgress && printed < count) std::fprintf(stderr, "%zu of %zu done", doneNow, count);
+    }
+    for (std::thread& t : pool) t.join();
+    if (showProgress) std::fprintf(stderr, "\r\033[K");
+    return exitStatus;
+}

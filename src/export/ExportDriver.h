@@ -1,0 +1,37 @@
+#pragma once
+// The export commands' drivers: they build a model of the descriptor's version, load it and
+// call the writers, as the workbench's export buttons do.
+
+#include "ModelExporter.h"
+
+#include <string>
+
+namespace corvane {
+
+enum class ExportStatus {
+    Done,           // ran to its end
+    LodFailed,      // a LOD's mesh file was missing or did not decode
+    Unreadable,     // the descriptor cannot be read
+    UnknownVersion, // its version byte is not one this build reads
+};
+
+struct ExportResult {
+    ExportStatus status = ExportStatus::Done;
+    std::string detail; // why it failed, for the user
+};
+
+struct ExportOptions {
+    ModelSettings model;
+    ExportSettings writer;
+    bool isCoD5 = false;
+};
+
+// Writes the OBJ and MTL files of one LOD (lodSelection) or of all (-1), then the tag report.
+ExportResult ExportObjFiles(int lodSelection, const std::string& xmodelFolder, const std::string& fileName,
+                            const ExportOptions& options);
+
+// Writes the tag report of the descriptor alone.
+ExportResult WriteTagReportFor(const std::string& xmodelFolder, const std::string& fileName,
+                               const ExportOptions& options);
+
+} // namespace corvane

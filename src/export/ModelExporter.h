@@ -1,0 +1,45 @@
+#pragma once
+// The writers of the export formats, attached to a model as its writer: OBJ and MTL with
+// hit boxes, and the tag report.
+
+#include "model/ModelWriter.h"
+#include "model/Reporter.h"
+
+#include <string>
+
+namespace corvane {
+
+// The settings the writers read at the time of writing.
+struct ExportSettings {
+    bool scale = false;          // "Scale": positions times 2.54
+    bool exportHitboxes = false; // "ExportHitboxes": bones' hit boxes appended to OBJ files
+    bool labelJoints = false;    // "LabelJoints"
+    Reporter* reporter = nullptr;
+
+    Reporter& report() const { return reporter ? *reporter : SilentReporter(); }
+};
+
+// 2.54 taken in single precision, then widened.
+inline constexpr double kScaleFactor = static_cast<double>(2.54f);
+
+class ModelExporter : public IModelWriter {
+public:
+    explicit ModelExporter(const ExportSettings& settings) : settings_(settings) {}
+
+    bool WriteTagReport(const CXmodel& model, const std::string& name) override;
+    bool WriteObj(const CXmodel& model, int lod, std::span<const XmodelMesh> meshes) override;
+    bool WriteMtl(const CXmodel& model, int lod) override;
+    int WriteMa(CXmodel& model, int lod, std::span<const XmodelMesh> meshes) override;
+    void WriteHitBoxes(const CXmodel& model, TextFile& out, bool scaled) override;
+    void WriteHitBoxCube(TextFile& out, const float box[6], const std::string& group, bool scaled) override;
+
+private:
+    // Opens path in the obj folder for the output named name; false (and nothing written)
+    // when the name would lead outside the folder or the file cannot be created.
+    bool OpenOutput(TextFile& out, const CXmodel& model, const std::string& name, const char* extension);
+    bool Finish(TextFile& out);
+
+    ExportSettings settings_;
+};
+
+} // namespace corvane

@@ -1,0 +1,189 @@
+// Wavefront OBJ geometry and its MTL material library for one LOD, and the bones' hit boxes.
+
+#include "ModelExporter.h"
+#include "TextFile.h"
+
+#include "model/FileIo.h"
+#include "model/Xmodel.h"
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+const char* const kObjHeader = "\n"
+                               "# https://quillfen.example/corvane\n"
+                               "# Created by Corvane: Version 5.5.0.2\n";
+
+// The twelve triangles of a box, relative to its eight corners just written.
+const char* const kHitBoxFaces = "f -8 -7 -6\nf -6 -5 -8\nf -7 -3 -2\nf -2 -6 -7\nf -3 -2 -1\nf -1 -4 -3\n"
+                                 "f -1 -5 -8\nf -8 -4 -1\nf -6 -2 -1\nf -1 -5 -6\nf -8 -7 -3\nf -3 -4 -8\n";
+
+constexpr size_t kLineRoom = 3 * kMaxFixedLength + 16;
+
+// "<tag> %f %f %f\r\n" (or two numbers), written straight into the file's buffer.
+void WriteNumbersLine(TextFile& out, const char* tag, const double* values, int count) {
+    char* p = out.Reserve(kLineRoom);
+    while (*tag) *p++ = *tag++;
+    for (int i = 0; i < count; ++i) {
+        *p++ = ' ';
+        p = FormatFixed(p, values[i], 6);
+    }
+    *p++ = '\r';
+    *p++ = '\n';
+    out.Advance(p);
+}
+
+// One "f a/a/a b/b/b c/c/c" line.
+void WriteFaceLine(TextFile& out, long long a, long long b, long long c) {
+    char* p = out.Reserve(100);
+    *p++ = 'f';
+    for (long long index : {a, b, c}) {
+        *p++ = ' ';
+        for (int k = 0; k < 3; ++k) {
+            p = FormatInteger(p, index);
+            *p++ = k < 2 ? '/' : ' ';
+        }
+        --p;
+    }
+    *p++ = '\r';
+    *p++ = '\n';
+    out.Advance(p);
+}
+
+} // namespace
+
+bool ModelExporter::OpenOutput(TextFile& out, const CXmodel& model, const std::string& name, const char* extension) {
+    if (!IsSafeOutputName(name)) {
+        settings_.report().Diagnostic("Not written: the name \"" + name + "\" would lead outside the obj folder.\n");
+        return false;
+    }
+    return out.Open(ObjFolder(model) + name + extension);
+}
+
+bool ModelExporter::Finish(TextFile& out) {
+    if (!out.Commit()) return false;
+    settings_.report().FileWritten(out.path());
+    return true;
+}
+
+bool ModelExporter::WriteObj(const CXmodel& model, int lod, std::span<const XmodelMesh> meshes) {
+    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return false;
+    const XmodelLod& lodRecord = model.lods[lod];
+    TextFile out;
+    if (!OpenOutput(out, model, lodRecord.meshFileName, ".obj")) return false;
+    const bool scale = settings_.scale;
+    const double factor = scale ? kScaleFactor : 1.0;
+
+    out.Write(kObjHeader);
+    out.Print("# Created from: %s\n\n", model.fileName);
+    out.Print("mtllib %s.mtl\n\n", lodRecord.meshFileName);
+    if (scale) out.Write("\n# Model is scaled up by 2.54\n\n");
+
+    long long base = 1;
+    for (size_t k = 0; k < meshes.size(); ++k) {
+        const XmodelMesh& mesh = meshes[k];
+        for (const XmodelVertex& v : mesh.vertices) {
+            const double position[3] = {v.position[0] * factor, v.position[1] * factor, v.position[2] * factor};
+            WriteNumbersLine(out, "v", position, 3);
+        }
+        out.Print("# %i vertices\n\n", mesh.vertexCount);
+        for (const XmodelVertex& v : mesh.vertices) {
+            const double uv[2] = {v.uv[0], 1.0 - v.uv[1]};
+            WriteNumbersLine(out, "vt", uv, 2);
+        }
+        out.Print("# %i UVs\n\n", mesh.vertexCount);
+        for (const XmodelVertex& v : mesh.vertices) {
+            const double normal[3] = {v.normal[0], v.normal[1], v.normal[2]};
+            WriteNumbersLine(out, "vn", normal, 3);
+        }
+        out.Print("# %i normals\n", mesh.vertexCount);
+        out.Print("\ns off\ng Group%i\n", static_cast<long long>(k));
+        if (k < lodRecord.materials.size())
+            out.Print("usemtl %s\n", ReplaceAll(lodRecord.materials[k].name, '-', '_'));
+
+        long long faces = 0;
+        if (!mesh.faceLists.empty()) {
+            const std::vector<uint16_t>& indices = mesh.faceLists[0].indices;
+            for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+                uint16_t i1 = indices[t], i2 = indices[t + 1], i3 = indices[t + 2];
+                if (i1 == i2 || i1 == i3 || i2 == i3) continue;
+                WriteFaceLine(out, i1 + base, i3 + base, i2 + base);
+                ++faces;
+            }
+        }
+        out.Print("# %i faces\n\n", faces);
+        base += mesh.vertexCount;
+    }
+    if (settings_.exportHitboxes) WriteHitBoxes(model, out, scale);
+    return Finish(out);
+}
+
+void ModelExporter::WriteHitBoxes(const CXmodel& model, TextFile& out, bool scaled) {
+    out.Write("\n\n#Hitboxes:\n");
+    for (const XmodelBone& bone : model.skeleton.bones) {
+        float box[6];
+        for (int c = 0; c < 6; ++c) box[c] = bone.hitBox[c] + bone.position[c % 3];
+        WriteHitBoxCube(out, box, ReplaceAll(bone.name, ' ', '_'), scaled);
+    }
+}
+
+void ModelExporter::WriteHitBoxCube(TextFile& out, const float box[6], const std::string& group, bool scaled) {
+    const double x0 = box[0], y0 = box[1], z0 = box[2], x1 = box[3], y1 = box[4], z1 = box[5];
+    if (x0 + y0 + z0 == 0 && x1 + y1 + z1 == 0) return;
+    const double factor = scaled ? kScaleFactor : 1.0;
+    const double corners[8][3] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1},
+                                  {x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}};
+    out.Write("\n");
+    for (const auto& corner : corners) {
+        const double scaledCorner[3] = {corner[0] * factor, corner[1] * factor, corner[2] * factor};
+        WriteNumbersLine(out, "v", scaledCorner, 3);
+    }
+    out.Print("s off\ng %s\n", group);
+    out.Write(kHitBoxFaces);
+}
+
+bool ModelExporter::WriteMtl(const CXmodel& model, int lod) {
+    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return false;
+    const XmodelLod& lodRecord = model.lods[lod];
+    TextFile out;
+    if (!OpenOutput(out, model, lodRecord.meshFileName, ".mtl")) return false;
+    const char* const prefix = "../images/";
+    std::vector<std::string> written;
+    if (lodRecord.present == 1 && lodRecord.materialCount > 0) {
+        for (const CMaterial& material : lodRecord.materials) {
+            if (std::find(written.begin(), written.end(), material.name) != written.end()) continue;
+            written.push_back(material.name);
+            if (model.version == 14) {
+                // The material is the texture: its name without the extension.
+                std::string n = material.name.size() < 4 ? material.name
+                                                         : material.name.substr(0, material.name.size() - 4);
+                if (!n.empty() && n[0] >= '0' && n[0] <= '9') n = "_" + n;
+                n = ReplaceAll(ReplaceAll(n, '-', '_'), '@', '_');
+                out.Print("newmtl %s\nillum 4\nKd 0.00 0.00 0.00\nKa 0.00 0.00 0.00\nTf 1.00 1.00 1.00\n"
+                          "map_Kd ../skins/%s\n",
+                          n, material.name);
+            } else {
+                out.Print("newmtl %s\nillum 4\nKd 0.00 0.00 0.00\nKa 0.00 0.00 0.00\nTf 1.00 1.00 1.00\n",
+                          ReplaceAll(material.name, '-', '_'));
+                // Images not yet converted to DDS are left out.
+                auto usable = [](const std::string& image) {
+                    return !image.empty() && image.find(".iwi") == std::string::npos;
+                };
+                std::string colour = material.GetMap(CMaterial::Colour);
+                std::string specular = material.GetMap(CMaterial::Specular);
+                std::string normal = material.GetMap(CMaterial::Normal);
+                if (usable(colour)) out.Print("map_Kd %s%s\n", prefix, colour);
+                if (usable(specular)) out.Print("map_Ks %s%s\n", prefix, specular);
+                if (usable(normal)) out.Print("bump -bm 0.09 %s%s\n", prefix, normal);
+            }
+            out.Write("Ni 1.00\n\n");
+        }
+    }
+    return Finish(out);
+}
+
+int ModelExporter::WriteMa(CXmodel&, int, std::span<const XmodelMesh>) { return 0; }
+
+} // namespace corvane

@@ -1,0 +1,56 @@
+#pragma once
+// An output text file: lines end with CR LF whatever the platform, and the file appears
+// under its name only when complete (written beside it under a temporary name, then
+// renamed), so a failed export never leaves a truncated file where a good one stood.
+
+#include "model/NumberFormat.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+class TextFile {
+public:
+    TextFile() = default;
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    ~TextFile(); // an uncommitted file is discarded
+
+    // False when the file cannot be created (missing folder, no permission).
+    bool Open(const std::string& path);
+    const std::string& path() const { return path_; }
+
+    // Text with '\n' line ends, written as CR LF.
+    void Write(std::string_view text);
+    template <typename... Args> void Print(std::string_view format, const Args&... args) {
+        scratch_.clear();
+        AppendFormat(scratch_, format, args...);
+        Write(scratch_);
+    }
+
+    // Room for n bytes written directly (line ends already CR LF); Advance to the end used.
+    char* Reserve(size_t n);
+    void Advance(char* end) { used_ = end - buffer_.data(); }
+
+    // Writes what is left and puts the file in place; false on any write error.
+    bool Commit();
+
+private:
+    bool Flush();
+
+    std::string path_;
+    std::string tempPath_;
+    int fd_ = -1;
+    bool failed_ = false;
+    std::vector<char> buffer_;
+    size_t used_ = 0;
+    std::string scratch_;
+};
+
+// Whether a name taken from a model file can name an output file in the obj folder: no
+// folder separators and no "." or ".." that would lead the file elsewhere.
+bool IsSafeOutputName(const std::string& name);
+
+} // namespace corvane

@@ -1,0 +1,218 @@
+#include "NumberFormat.h"
+
+#include <bit>
+#include <cstring>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+using u128 = unsigned __int128;
+
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+constexpr uint64_t kPowersOf10[] = {1,         10,         100,         1000,         10000,
+                                    100000,    1000000,    10000000,    100000000,    1000000000,
+                                    10000000000ULL};
+
+// Digits of v, most significant first.
+char* WriteUnsigned(char* out, uint64_t v) {
+    char buffer[20];
+    char* end = buffer + sizeof buffer;
+    char* p = end;
+    while (v >= 100) {
+        unsigned pair = static_cast<unsigned>(v % 100) * 2;
+        v /= 100;
+        *--p = kDigitPairs[pair + 1];
+        *--p = kDigitPairs[pair];
+    }
+    if (v >= 10) {
+        *--p = kDigitPairs[v * 2 + 1];
+        *--p = kDigitPairs[v * 2];
+    } else {
+        *--p = static_cast<char>('0' + v);
+    }
+    size_t n = end - p;
+    std::memcpy(out, p, n);
+    return out + n;
+}
+
+// Exactly count digits of v, zero-padded on the left.
+char* WritePadded(char* out, uint64_t v, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+    return out + count;
+}
+
+char* WriteUnsigned128(char* out, u128 v) {
+    if (v <= UINT64_MAX) return WriteUnsigned(out, static_cast<uint64_t>(v));
+    constexpr uint64_t chunk = 10000000000000000000ULL; // 10^19
+    u128 high = v / chunk;
+    out = WriteUnsigned128(out, high);
+    return WritePadded(out, static_cast<uint64_t>(v - high * chunk), 19);
+}
+
+// The integer m * 2^shift in decimal, for values beyond 128 bits.
+char* WriteBigInteger(char* out, uint64_t m, int shift) {
+    std::vector<uint32_t> limbs(shift / 32 + 4, 0); // least significant first
+    u128 wide = static_cast<u128>(m) << (shift % 32);
+    limbs[shift / 32] = static_cast<uint32_t>(wide);
+    limbs[shift / 32 + 1] = static_cast<uint32_t>(wide >> 32);
+    limbs[shift / 32 + 2] = static_cast<uint32_t>(wide >> 64);
+    std::vector<uint32_t> groups; // base 10^9, least significant first
+    while (!limbs.empty()) {
+        uint64_t remainder = 0;
+        for (size_t i = limbs.size(); i-- > 0;) {
+            uint64_t current = (remainder << 32) | limbs[i];
+            limbs[i] = static_cast<uint32_t>(current / 1000000000);
+            remainder = current % 1000000000;
+        }
+        groups.push_back(static_cast<uint32_t>(remainder));
+        while (!limbs.empty() && limbs.back() == 0) limbs.pop_back();
+    }
+    out = WriteUnsigned(out, groups.back());
+    for (size_t i = groups.size() - 1; i-- > 0;) out = WritePadded(out, groups[i], 9);
+    return out;
+}
+
+} // namespace
+
+char* FormatInteger(char* out, long long value) {
+    if (value < 0) {
+        *out++ = '-';
+        return WriteUnsigned(out, 0 - static_cast<uint64_t>(value));
+    }
+    return WriteUnsigned(out, static_cast<uint64_t>(value));
+}
+
+char* FormatFixed(char* out, double value, int decimals) {
+    uint64_t bits = std::bit_cast<uint64_t>(value);
+    bool negative = bits >> 63;
+    int biasedExponent = static_cast<int>((bits >> 52) & 0x7ff);
+    uint64_t mantissa = bits & ((uint64_t(1) << 52) - 1);
+    if (biasedExponent == 0x7ff) {
+        const char* text = mantissa ? (negative ? "-nan" : "nan") : (negative ? "-inf" : "inf");
+        size_t n = std::strlen(text);
+        std::memcpy(out, text, n);
+        return out + n;
+    }
+    if (negative) *out++ = '-';
+    if (decimals < 0) decimals = 0;
+    if (decimals > 9) decimals = 9;
+
+    // value = m * 2^e exactly.
+    int e;
+    uint64_t m;
+    if (biasedExponent == 0) {
+        m = mantissa;
+        e = -1074;
+    } else {
+        m = mantissa | (uint64_t(1) << 52);
+        e = biasedExponent - 1075;
+    }
+    u128 scaled = 0; // round(|value| * 10^decimals), ties to even as printf rounds
+    if (m != 0) {
+        int zeros = std::countr_zero(m);
+        m >>= zeros;
+        e += zeros;
+        int shift = e + decimals; // value * 10^d = m * 5^d * 2^(e + d)
+        u128 x = m;
+        for (int i = 0; i < decimals; ++i) x *= 5;
+        if (shift >= 0) {
+            int bitsUsed = 128 - (x >> 64 ? std::countl_zero(static_cast<uint64_t>(x >> 64))
+                                          : 64 + std::countl_zero(static_cast<uint64_t>(x)));
+            if (bitsUsed + shift > 127) {
+                // Beyond 128 bits the value is a whole number (e > 0): digits, then zeros.
+                out = WriteBigInteger(out, m, e);
+                if (decimals) {
+                    *out++ = '.';
+                    std::memset(out, '0', decimals);
+                    out += decimals;
+                }
+                return out;
+            }
+            scaled = x << shift;
+        } else if (-shift < 128) {
+            int s = -shift;
+            u128 q = x >> s;
+            u128 rest = x - (q << s);
+            u128 half = static_cast<u128>(1) << (s - 1);
+            if (rest > half || (rest == half && (q & 1))) ++q;
+            scaled = q;
+        }
+    }
+
+    if (decimals == 0) return WriteUnsigned128(out, scaled);
+    uint64_t unit = kPowersOf10[decimals];
+    if (scaled <= UINT64_MAX) {
+        uint64_t s = static_cast<uint64_t>(scaled);
+        out = WriteUnsigned(out, s / unit);
+        *out++ = '.';
+        return WritePadded(out, s % unit, decimals);
+    }
+    u128 whole = scaled / unit;
+    out = WriteUnsigned128(out, whole);
+    *out++ = '.';
+    return WritePadded(out, static_cast<uint64_t>(scaled - whole * unit), decimals);
+}
+
+void AppendFormatArgs(std::string& out, std::string_view format, const FormatArg* args, size_t count) {
+    size_t next = 0;
+    auto take = [&]() -> const FormatArg* { return next < count ? &args[next++] : nullptr; };
+    char buffer[kMaxFixedLength];
+    for (size_t i = 0; i < format.size(); ++i) {
+        char c = format[i];
+        if (c != '%' || i + 1 >= format.size()) {
+            out += c;
+            continue;
+        }
+        ++i;
+        if (format[i] == '%') {
+            out += '%';
+            continue;
+        }
+        int width = 0, precision = -1;
+        while (i < format.size() && format[i] >= '0' && format[i] <= '9') width = width * 10 + (format[i++] - '0');
+        if (i < format.size() && format[i] == '.') {
+            precision = 0;
+            ++i;
+            while (i < format.size() && format[i] >= '0' && format[i] <= '9')
+                precision = precision * 10 + (format[i++] - '0');
+        }
+        if (i >= format.size()) break;
+        const FormatArg* arg = take();
+        char* end = buffer;
+        switch (format[i]) {
+        case 'd':
+        case 'i':
+            end = FormatInteger(buffer, arg && arg->kind == FormatArg::Integer ? arg->integer : 0);
+            break;
+        case 'f':
+            end = FormatFixed(buffer, arg && arg->kind == FormatArg::Real ? arg->real
+                                      : arg && arg->kind == FormatArg::Integer ? double(arg->integer)
+                                                                               : 0.0,
+                              precision < 0 ? 6 : precision);
+            break;
+        case 's': {
+            std::string_view text = arg && arg->kind == FormatArg::Text ? arg->text : std::string_view();
+            if (text.size() < static_cast<size_t>(width)) out.append(width - text.size(), ' ');
+            out += text;
+            continue;
+        }
+        default:
+            out += '%';
+            out += format[i];
+            continue;
+        }
+        size_t length = end - buffer;
+        if (length < static_cast<size_t>(width)) out.append(width - length, ' ');
+        out.append(buffer, length);
+    }
+}
+
+} // namespace corvane

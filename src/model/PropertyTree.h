@@ -1,0 +1,71 @@
+#pragma once
+// The structure of a model as the workbench's tree shows it, built as plain data: skeleton
+// file and tags, physics names, and per LOD the mesh file, distance, materials and the images
+// they use, every file marked present or missing. No mesh file is read.
+
+#include "Reporter.h"
+
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+class CXmodel;
+
+struct TreeItem {
+    // The picture of an item, which is also the kind mark the commands test.
+    enum Image { Branch = 0, Present = 1, Missing = 2, BranchExpanded = 3, Info = 4, CollisionInfo = 5 };
+
+    std::string text;
+    int image = Branch;
+    bool bold = false;
+    int data = 0; // the LOD index on mesh-file items
+    std::vector<TreeItem> children;
+
+    TreeItem& Add(std::string childText, int childImage = Branch);
+};
+
+struct TreeOptions {
+    bool showMaps = true; // "Show material maps in tree"
+    bool isCoD5 = false;
+    ModelSettings settings;
+};
+
+// The item whose text equals text exactly: start itself, else the first match depth first.
+const TreeItem* FindItem(const TreeItem& start, const std::string& text);
+
+// The shared part of the generation builders.
+class CDecodeCoD {
+public:
+    explicit CDecodeCoD(bool showMaps) : showMaps(showMaps) {}
+    virtual ~CDecodeCoD() = default;
+
+protected:
+    // Fills the tree from a model whose descriptor is loaded; LoadParts runs here, after the
+    // skeleton file item. False when a listed mesh file is missing.
+    bool BuildFromModel(CXmodel& model, TreeItem& root, const std::string& workingFolder, bool hasPhysics);
+
+    bool showMaps;
+};
+
+// Version 25.
+class CDecodeCoD4 : public CDecodeCoD {
+public:
+    using CDecodeCoD::CDecodeCoD;
+    // root holds "Tags" and "Surfaces"; modelFolder is the working folder's xmodel folder. False when the descriptor yields no LOD list or a
+    // listed mesh file is missing.
+    bool BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName, bool isCoD5,
+                   const ModelSettings& settings, std::string* failure = nullptr);
+};
+
+// Expands the tree as the workbench does after building it: every branch except the
+// skeleton file item and "Physics"; expanded branches show BranchExpanded.
+void ExpandTree(TreeItem& item);
+
+// The tree of the descriptor fileName in modelFolder (the working folder's xmodel folder),
+// expanded. A version no builder handles leaves the bare root, "Tags" and "Surfaces", and so
+// does a descriptor that cannot be read; failure then tells why.
+TreeItem BuildPropertyTree(const std::string& modelFolder, const std::string& fileName, const TreeOptions& options,
+                           std::string* failure = nullptr);
+
+} // namespace corvane

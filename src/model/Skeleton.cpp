@@ -1,0 +1,126 @@
+#include "Skeleton.h"
+
+#include "ByteReader.h"
+
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+constexpr size_t kHeaderSize = 6;
+constexpr size_t kTransformRecordSize = 19; // parent byte, offset float32 x 3, quaternion int16 x 3
+constexpr size_t kHitBoxSize = 24;
+constexpr size_t kMaxNameLength = 255;
+constexpr double kRawRotationScale = 3.0518509475997192e-05; // 1 / 32767
+constexpr double kDegreesToRadians = 0.0174532925;
+
+float SinDegrees(double angle) { return static_cast<float>(std::sin(angle * kDegreesToRadians)); }
+float CosDegrees(double angle) { return static_cast<float>(std::cos(angle * kDegreesToRadians)); }
+
+} // namespace
+
+XmodelSkeleton OneBoneSkeleton() {
+    XmodelSkeleton skeleton;
+    skeleton.boneCount = 1;
+    skeleton.bones.resize(1);
+    skeleton.bones[0].name = "tag_origin";
+    return skeleton;
+}
+
+void QuaternionToAngles(double x, double y, double z, double angles[3]) {
+    constexpr double K = 3.141592654;
+    constexpr double D = 180 / K;
+    double d = x * x + y * y + z * z;
+    double w = std::sqrt(std::fabs(1 - d));
+    double g = std::sqrt(w * w + d);
+    x /= g;
+    y /= g;
+    z /= g;
+    w /= g;
+    double a0 = std::atan2(2 * (x * w - y * z), 1 - 2 * x * x - 2 * z * z);
+    if (K - std::fabs(a0) < 0.001) a0 = 0;
+    double a1 = std::atan2(2 * (y * w - x * z), 1 - 2 * y * y - 2 * z * z);
+    if (K - std::fabs(a1) < 0.001) a1 = 0;
+    double a2 = std::asin(2 * (z * w + x * y));
+    angles[0] = a0 * D;
+    angles[1] = a1 * D;
+    angles[2] = a2 * D;
+}
+
+bool DecodeSkeleton(std::span<const uint8_t> file, bool hitBoxAfterName, XmodelSkeleton& skeleton,
+                    std::string& damage) {
+    ByteReader r(file);
+    if (r.remaining() < kHeaderSize) {
+        damage = "the skeleton file is shorter than its header";
+        return false;
+    }
+    r.u16(); // version, not tested
+    uint32_t transformed = r.u16();
+    uint32_t roots = r.u16();
+    uint32_t total = roots + transformed;
+    // Every bone needs at least a name byte; a count the file cannot hold is damage, and so is
+    // one the 16-bit bone count cannot hold.
+    if (total > 0xffff || !r.fits(uint64_t(transformed) * kTransformRecordSize + total, 1)) {
+        damage = "the bone counts do not fit in the skeleton file";
+        return false;
+    }
+
+    skeleton = {};
+    skeleton.boneCount = static_cast<uint16_t>(total);
+    skeleton.bones.resize(total);
+    for (uint32_t i = roots; i < total; ++i) {
+        XmodelBone& bone = skeleton.bones[i];
+        bone.parent = r.u8();
+        for (int c = 0; c < 3; ++c) bone.position[c] = bone.localOffset[c] = r.f32();
+        for (int c = 0; c < 3; ++c) bone.rawRotation[c] = r.i16();
+        QuaternionToAngles(bone.rawRotation[0] * kRawRotationScale, bone.rawRotation[1] * kRawRotationScale,
+                           bone.rawRotation[2] * kRawRotationScale, bone.angles);
+    }
+    for (XmodelBone& bone : skeleton.bones) {
+        size_t length = r.measureString();
+        if (length > 1) {
+            // Names are kept to 255 characters; a longer one is cut, and reading goes on
+            // after its end.
+            bone.name = r.cstring(kMaxNameLength);
+            if (hitBoxAfterName)
+                for (float& v : bone.hitBox) v = r.f32();
+        } else {
+            r.skip(length);
+            if (hitBoxAfterName) r.skip(kHitBoxSize);
+            bone.name = "tag_origin";
+        }
+    }
+    for (XmodelBone& bone : skeleton.bones) bone.partClass = r.u8();
+
+    // A parent index outside the skeleton makes the bone a child of bone 0, so that every
+    // later reader finds the parent it names.
+    for (XmodelBone& bone : skeleton.bones)
+        if (bone.parent >= total) bone.parent = 0;
+    PlaceBones(skeleton);
+    return true;
+}
+
+void PlaceBones(XmodelSkeleton& skeleton) {
+    for (XmodelBone& bone : skeleton.bones) {
+        const XmodelBone& parent = skeleton.bones[bone.parent];
+        const float parentPosition[3] = {parent.position[0], parent.position[1], parent.position[2]};
+        for (int c = 0; c < 3; ++c) bone.position[c] += parentPosition[c];
+
+        float ca = CosDegrees(parent.angles[0]), sa = SinDegrees(parent.angles[0]);
+        float cb = CosDegrees(parent.angles[1]), sb = SinDegrees(parent.angles[1]);
+        float cg = CosDegrees(parent.angles[2]), sg = SinDegrees(parent.angles[2]);
+        float x = bone.localOffset[0], y = bone.localOffset[1], z = bone.localOffset[2];
+        float y1 = y * ca - z * sa;
+        float z1 = y * sa + z * ca;
+        float x1 = x * cb + z1 * sb;
+        float z2 = z1 * cb - x * sb;
+        float x2 = x1 * cg - y1 * sg;
+        float y2 = x1 * sg + y1 * cg;
+        bone.rotatedOffset[0] = x2;
+        bone.rotatedOffset[1] = y2;
+        bone.rotatedOffset[2] = z2;
+    }
+}
+
+} // namespace corvane

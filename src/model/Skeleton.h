@@ -1,0 +1,29 @@
+#pragma once
+// The skeleton file of versions 25 and 14 (folder xmodelparts), and the bone maths shared by
+// every generation.
+
+#include "Xmodel.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace corvane {
+
+// One bone named "tag_origin", every other field zero: the skeleton of a model whose
+// skeleton file is missing or unreadable.
+XmodelSkeleton OneBoneSkeleton();
+
+// Decodes a skeleton file; version 14 files carry a hit box after every non-empty bone name.
+// False, with the reason in damage, when the file is shorter than its header or its bone
+// counts cannot fit in it.
+bool DecodeSkeleton(std::span<const uint8_t> file, bool hitBoxAfterName, XmodelSkeleton& skeleton,
+                    std::string& damage);
+
+// Angles in degrees of the quaternion (x, y, z) whose w is not stored.
+void QuaternionToAngles(double x, double y, double z, double angles[3]);
+
+// Sums the offsets up the chain into position and turns each offset by its parent's angles.
+void PlaceBones(XmodelSkeleton& skeleton);
+
+} // namespace corvane

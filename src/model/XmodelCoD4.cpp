@@ -1,0 +1,212 @@
+#include "XmodelCoD4.h"
+
+#include "ByteReader.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr int kVersion = 25;
+constexpr int kLodSlots = 4;
+// A collision mesh block: uint32 M, M records of 48 bytes, then 24 and 12 bytes.
+constexpr uint64_t kCollisionRecordSize = 48;
+constexpr uint64_t kCollisionTrailerSize = 24 + 12;
+// Mesh block: three unused header bytes, vertex and triangle counts, a bone-group list
+// ended by a zero count, then the vertices and the triangles.
+constexpr size_t kMeshHeaderSize = 3;
+constexpr size_t kSmallestMeshBlock = kMeshHeaderSize + 2 + 2 + 2;
+constexpr size_t kRigidVertexSize = 60;
+constexpr size_t kWeightedVertexSize = 63;
+constexpr size_t kUnusedVertexFloats = 24;
+constexpr size_t kWeightEntrySize = 4;
+constexpr size_t kTriangleSize = 6;
+constexpr int kMaxExtraWeights = 3;
+
+void ReadVertexStart(ByteReader& r, XmodelVertex& v) {
+    for (float& n : v.normal) n = r.f32();
+    v.colour = r.u32();
+    for (float& t : v.uv) t = r.f32();
+    r.skip(kUnusedVertexFloats);
+}
+
+} // namespace
+
+CXmodelCoD4::CXmodelCoD4(uint8_t cod5, const ModelSettings& settings) : CXmodel(settings), isCoD5(cod5) {
+    previewKind_ = 3;
+}
+
+CXmodelCoD4::~CXmodelCoD4() = default;
+
+bool CXmodelCoD4::LoadDescriptor() {
+    FreeLods();
+    if (!isOpen || version != kVersion) {
+        SetFailure(isOpen ? "The descriptor " + path + " is not a version 25 descriptor."
+                          : "The descriptor " + path + " cannot be opened.");
+        return false;
+    }
+    auto file = ReadOwnFile();
+    if (!file) {
+        SetFailure("The descriptor " + path + " cannot be read.");
+        return false;
+    }
+    return DecodeDescriptor(*file);
+}
+
+bool CXmodelCoD4::DecodeDescriptor(std::span<const uint8_t> file) {
+    FreeLods();
+    auto damaged = [this](const char* what) {
+        FreeLods();
+        SetFailure("The descriptor " + path + " is damaged: " + what + ".");
+        return false;
+    };
+    ByteReader r(file);
+    r.u16(); // version
+    r.u8();  // flags, not used
+    for (float& b : bounds) b = r.f32();
+    physicsPreset = r.name62();
+    if (isCoD5) physicsConstraints = r.name62();
+
+    float distances[kLodSlots];
+    std::string names[kLodSlots];
+    lodCount = 0;
+    for (int i = 0; i < kLodSlots; ++i) {
+        distances[i] = r.f32();
+        names[i] = r.name62();
+        if (!names[i].empty()) ++lodCount;
+    }
+
+    collisionLod = r.i32();
+    uint32_t collisionMeshes = r.u32();
+    if (collisionLod != -1) {
+        if (!r.fits(collisionMeshes, 4 + kCollisionTrailerSize)) return damaged("collision meshes run past the end");
+        for (uint32_t i = 0; i < collisionMeshes; ++i) {
+            uint32_t records = r.u32();
+            if (!r.fits(uint64_t(records) * kCollisionRecordSize + kCollisionTrailerSize, 1))
+                return damaged("a collision mesh runs past the end");
+            r.skip(uint64_t(records) * kCollisionRecordSize + kCollisionTrailerSize);
+        }
+    }
+
+    // Used LODs come first; LOD i takes the i-th entry whatever its name.
+    lods.resize(lodCount);
+    for (int i = 0; i < lodCount; ++i) {
+        lods[i].present = 1;
+        lods[i].distance = distances[i];
+        lods[i].meshFileName = names[i];
+    }
+    for (XmodelLod& lod : lods) {
+        uint16_t count = r.u16();
+        if (!r.fits(count, 1)) return damaged("a material list runs past the end");
+        lod.materialCount = count;
+        lod.materials.reserve(count);
+        for (uint16_t m = 0; m < count; ++m)
+            lod.materials.emplace_back(version, MaterialsFolder(*this), r.name62(), settings_);
+    }
+    if (r.overrun()) return damaged("the file ends before its material lists");
+    hitBoxOffset = static_cast<int32_t>(r.pos());
+    hasLodTable_ = true;
+    return true;
+}
+
+void CXmodelCoD4::LoadParts() {
+    CXmodel::LoadParts();
+    if (hitBoxOffset == 0) return;
+    auto file = ReadOwnFile();
+    if (!file) return;
+    ByteReader r(*file);
+    r.seek(static_cast<size_t>(hitBoxOffset));
+    for (XmodelBone& bone : skeleton.bones)
+        for (float& v : bone.hitBox) v = r.f32();
+}
+
+bool CXmodelCoD4::LoadSurfaces(int lod, bool forPreview) {
+    auto surface = std::make_unique<CXmodelCoD4Surface>(settings_);
+    CXmodelCoD4Surface* holder = surface.get();
+    return LoadSurfacesWith(lod, forPreview, std::move(surface),
+                            [holder](const XmodelSkeleton& skeleton) { return holder->DecodeSurfaces(skeleton); });
+}
+
+CXmodelCoD4Surface::~CXmodelCoD4Surface() = default;
+
+bool CXmodelCoD4Surface::DecodeSurfaces(const XmodelSkeleton& skeleton) {
+    auto file = ReadOwnFile();
+    return file && Decode(*file, skeleton);
+}
+
+bool CXmodelCoD4Surface::Decode(std::span<const uint8_t> file, const XmodelSkeleton& skeleton) {
+    auto damaged = [this](int mesh, const std::string& what) {
+        SetFailure("The mesh file " + path + " is damaged: mesh " + std::to_string(mesh) + " " + what + ".");
+        return false;
+    };
+    ByteReader r(file);
+    if (r.u16() != kVersion) {
+        SetFailure("The mesh file " + path + " is not a version 25 mesh file.");
+        return false;
+    }
+    uint16_t count = r.u16();
+    FreeMeshes();
+    if (!r.fits(count, kSmallestMeshBlock)) return damaged(0, "and those after it run past the end");
+    meshCount = count;
+    meshes.resize(count);
+
+    for (int k = 0; k < count; ++k) {
+        XmodelMesh& mesh = meshes[k];
+        r.skip(kMeshHeaderSize);
+        uint16_t vertexCount = r.u16();
+        uint16_t triangleCount = r.u16();
+        mesh.vertexCount = vertexCount;
+
+        uint16_t firstCount = r.u16();
+        uint16_t lastBone = 0;
+        for (uint16_t groupCount = firstCount; groupCount != 0;) {
+            lastBone = r.u16();
+            groupCount = r.u16();
+        }
+
+        if (firstCount == vertexCount) {
+            if (lastBone >= skeleton.boneCount)
+                return damaged(k, "belongs to bone " + std::to_string(lastBone) + ", which the skeleton lacks");
+            if (!r.fits(vertexCount, kRigidVertexSize)) return damaged(k, "has more vertices than the file holds");
+            mesh.rigidBone = lastBone;
+            const float* bonePosition = skeleton.bones[lastBone].position;
+            for (int c = 0; c < 3; ++c) mesh.rigidBonePosition[c] = bonePosition[c];
+            mesh.vertices.resize(vertexCount);
+            for (XmodelVertex& v : mesh.vertices) {
+                ReadVertexStart(r, v);
+                for (float& p : v.position) p = r.f32();
+                if (settings_.placeRigidMeshes)
+                    for (int c = 0; c < 3; ++c) v.position[c] += mesh.rigidBonePosition[c];
+            }
+        } else {
+            mesh.rigidBone = -1;
+            r.u16(); // not used
+            if (!r.fits(vertexCount, kWeightedVertexSize)) return damaged(k, "has more vertices than the file holds");
+            mesh.vertices.resize(vertexCount);
+            for (XmodelVertex& v : mesh.vertices) {
+                ReadVertexStart(r, v);
+                uint8_t extraWeights = r.u8();
+                v.bone = r.u8();
+                r.skip(1);
+                for (float& p : v.position) p = r.f32();
+                if (extraWeights > kMaxExtraWeights) {
+                    mesh.tooManyWeights = 1;
+                    SetFailure("The mesh file " + path + " has a vertex with more than 3 extra weights.");
+                    return false;
+                }
+                r.skip(extraWeights * kWeightEntrySize);
+            }
+        }
+
+        if (!r.fits(triangleCount, kTriangleSize)) return damaged(k, "has fewer triangles than it declares");
+        mesh.faceListCount = 1;
+        mesh.faceLists.resize(1);
+        XmodelFaceList& faces = mesh.faceLists[0];
+        faces.triangleCount = triangleCount;
+        faces.indices.resize(size_t(triangleCount) * 3);
+        r.bytes(faces.indices.data(), faces.indices.size() * sizeof(uint16_t));
+        mesh.decoded = 1;
+    }
+    return true;
+}
+
+} // namespace corvane

@@ -1,0 +1,103 @@
+#include "TestSupport.h"
+
+#include "model/PropertyTree.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using fixture::Model;
+using test::ScratchFolder;
+
+namespace {
+
+// The tree as indented lines: image, bold mark, data, text.
+std::string Outline(const TreeItem& item, int depth = 0) {
+    std::string line = std::string(2 * depth, ' ') + std::to_string(item.image) + (item.bold ? "*" : "") +
+                       (item.data ? "#" + std::to_string(item.data) : "") + " " + item.text + "\n";
+    for (const TreeItem& child : item.children) line += Outline(child, depth + 1);
+    return line;
+}
+
+TreeItem Build(const ScratchFolder& dir, const std::string& name, bool showMaps = true) {
+    TreeOptions options;
+    options.showMaps = showMaps;
+    return BuildPropertyTree(dir / "xmodel", name, options);
+}
+
+} // namespace
+
+TEST(PropertyTree, ShowsTheModelsFilesAndWhetherTheyExist) {
+    ScratchFolder dir;
+    Model model = test::SmallModel("lamp");
+    model.physicsPreset = "metal";
+    model.collisionLod = 1;
+    model.skeleton.bones.push_back({"tag_light"});
+    model.lods[0].materials = {"mtl_shade", "mtl_gone", "mtl_shade"};
+    model.lods.push_back({250.5f, "lamp_lod1", {"mtl_shade"}, {fixture::RigidTriangle()}});
+    fixture::WriteModel(dir.path(), model);
+    std::remove((dir / "xmodelsurfs/lamp_lod1").c_str());
+    fixture::WriteFile(dir / "materials/mtl_shade",
+                       fixture::MaterialFile({"mtl_shade", {{"colorMap", "shade_col"}, {"normalMap", "shade_nml"}},
+                                              ""}));
+    test::WriteText(dir / "images/shade_col.iwi", "");
+    test::WriteText(dir / "images/shade_nml.dds", "");
+
+    EXPECT_EQ(Outline(Build(dir, "lamp")), R"(3 lamp
+  3 Tags
+    1 lamp_lod0
+      0 tag_origin
+      0 tag_light
+  0 Physics
+    4 Preset = metal
+  3 Surfaces
+    1* lamp_lod0
+      4 LOD Distance = 100.00
+      3 Materials
+        1 mtl_shade
+          1* colorMap: shade_col.iwi
+          1 normalMap: shade_nml.dds
+        2 mtl_gone
+    2*#1 lamp_lod1
+      5 Collision LOD
+      4 LOD Distance = 250.50
+      3 Materials
+        1 mtl_shade
+          1* colorMap: shade_col.iwi
+          1 normalMap: shade_nml.dds
+)");
+    // Without the maps option: the colour map alone.
+    std::string colourOnly = Outline(Build(dir, "lamp", false));
+    EXPECT_NE(colourOnly.find("        1 mtl_shade\n          1* shade_col.iwi\n        2 mtl_gone\n"), std::string::npos);
+}
+
+TEST(PropertyTree, ShowsPhysicsOnlyWhenNamed) {
+    ScratchFolder dir;
+    Model plain = test::SmallModel("plain");
+    fixture::WriteModel(dir.path(), plain);
+    EXPECT_EQ(FindItem(Build(dir, "plain"), "Physics"), nullptr);
+
+    Model cod5 = test::SmallModel("cod5");
+    cod5.cod5 = true;
+    cod5.physicsConstraints = "hinge";
+    fixture::WriteModel(dir.path(), cod5);
+    TreeOptions options;
+    options.isCoD5 = true;
+    TreeItem tree = BuildPropertyTree(dir / "xmodel", "cod5", options);
+    const TreeItem* physics = FindItem(tree, "Physics");
+    ASSERT_NE(physics, nullptr);
+    ASSERT_EQ(physics->children.size(), 1u);
+    EXPECT_EQ(physics->children[0].text, "Constraints = hinge");
+}
+
+TEST(PropertyTree, LeavesTheBareTreeForFilesItCannotRead) {
+    ScratchFolder dir;
+    test::WriteText(dir / "xmodel/v21", std::string("\x15\x00", 2));
+    test::WriteText(dir / "xmodel/short", std::string("\x19", 1));
+    for (const char* name : {"v21", "short", "absent"}) {
+        std::string failure;
+        TreeItem tree = BuildPropertyTree(dir / "xmodel", name, {}, &failure);
+        ASSERT_EQ(tree.children.size(), 2u) << name;
+        EXPECT_TRUE(tree.children[0].children.empty());
+        EXPECT_FALSE(failure.empty()) << name;
+    }
+}

@@ -1,0 +1,97 @@
+#include "TestSupport.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace corvane::test {
+
+ScratchFolder::ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+void WriteText(const std::string& path, const std::string& text) {
+    fixture::WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::string Crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+namespace {
+
+std::string Drain(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    return text;
+}
+
+} // namespace
+
+CliRun RunCli(const std::vector<std::string>& args, const std::string& directory) {
+    ScratchFolder capture;
+    const std::string outPath = capture / "out", errPath = capture / "err";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (chdir(directory.c_str()) != 0) _exit(127);
+        std::vector<char*> argv;
+        std::string program = CORVANE_CLI;
+        argv.push_back(program.data());
+        std::vector<std::string> copies(args);
+        for (std::string& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    int fdOut = open(outPath.c_str(), O_RDONLY), fdErr = open(errPath.c_str(), O_RDONLY);
+    CliRun run{WIFEXITED(status) ? WEXITSTATUS(status) : 128, Drain(fdOut), Drain(fdErr)};
+    close(fdOut);
+    close(fdErr);
+    return run;
+}
+
+fixture::Model SmallModel(const std::string& name) {
+    fixture::Model model;
+    model.name = name;
+    model.skeleton.bones = {{"tag_origin"}};
+    model.lods = {{100, name + "_lod0", {"mtl_a"}, {fixture::RigidTriangle()}}};
+    return model;
+}
+
+std::string RealData(const std::string& relative) { return std::string(CORVANE_REALDATA) + "/" + relative; }
+
+} // namespace corvane::test

@@ -1,0 +1,54 @@
+#pragma once
+// Shared helpers of the tests: a scratch folder, file reading, a reporter that keeps what it
+// is told, and running corvane-cli.
+
+#include "fixture/ModelFiles.h"
+#include "model/Reporter.h"
+
+#include <string>
+#include <vector>
+
+namespace corvane::test {
+
+// A fresh folder under the system's temporary folder, removed with its contents at the end.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string ReadText(const std::string& path);
+bool Exists(const std::string& path);
+void WriteText(const std::string& path, const std::string& text);
+
+// Text with "\n" line ends turned into CR LF, for comparing with written files.
+std::string Crlf(const std::string& text);
+
+class CapturingReporter : public Reporter {
+public:
+    void Message(const std::string& text) override { messages.push_back(text); }
+    void Diagnostic(const std::string& text) override { diagnostics.push_back(text); }
+    void FileWritten(const std::string& path) override { written.push_back(path); }
+    std::vector<std::string> messages, diagnostics, written;
+};
+
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs corvane-cli with the arguments (no shell) in the given working directory.
+CliRun RunCli(const std::vector<std::string>& args, const std::string& directory = ".");
+
+// A small version 25 model: one bone, LOD 0 with one rigid triangle and material "mtl_a".
+fixture::Model SmallModel(const std::string& name = "small");
+
+std::string RealData(const std::string& relative);
+
+} // namespace corvane::test

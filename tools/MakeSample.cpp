@@ -1,0 +1,149 @@
+// corvane-sample FOLDER
+//
+// Writes a small working folder to try the suite on: a version 25 model "sample_lamp" with two
+// LODs, each with a rigid textured mesh (the base) and a weighted mesh (the arm) on a skeleton
+// of four bones, its materials with colour, normal and specular maps, converted DDS images, and
+// an item list.
+
+#include "fixture/ModelFiles.h"
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+using namespace corvane::fixture;
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+// A box of 24 vertices (four per side, so that each side has its own normal and uv square).
+Mesh Box(float sx, float sy, float sz, uint16_t bone) {
+    Mesh mesh;
+    const float faces[6][3][3] = {
+        // normal, then the two edge directions of the side
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+    };
+    const float size[3] = {sx, sy, sz};
+    for (const auto& face : faces) {
+        uint16_t first = static_cast<uint16_t>(mesh.vertices.size());
+        for (int corner = 0; corner < 4; ++corner) {
+            float a = (corner & 1) ? 1.f : -1.f, b = (corner & 2) ? 1.f : -1.f;
+            Vertex v;
+            for (int c = 0; c < 3; ++c) {
+                v.normal[c] = face[0][c];
+                v.position[c] = (face[0][c] + a * face[1][c] + b * face[2][c]) * size[c] * 0.5f;
+            }
+            v.position[2] += sz * 0.5f; // standing on the ground
+            v.uv = {(a + 1) / 2, (b + 1) / 2};
+            mesh.vertices.push_back(v);
+        }
+        mesh.triangles.push_back({first, uint16_t(first + 1), uint16_t(first + 3)});
+        mesh.triangles.push_back({first, uint16_t(first + 3), uint16_t(first + 2)});
+    }
+    mesh.groups = {{static_cast<uint16_t>(mesh.vertices.size()), bone}};
+    return mesh;
+}
+
+// A tube along z, its rings shared out over bones 1, 2 and 3 so that it bends with them.
+Mesh Arm(int sides, int rings, float radius, float length) {
+    Mesh mesh;
+    for (int r = 0; r < rings; ++r) {
+        uint8_t bone = static_cast<uint8_t>(1 + r * 3 / rings);
+        for (int s = 0; s < sides; ++s) {
+            float angle = 2 * kPi * s / sides;
+            Vertex v;
+            v.normal = {std::cos(angle), std::sin(angle), 0};
+            v.position = {radius * std::cos(angle), radius * std::sin(angle), 8 + length * r / (rings - 1)};
+            v.uv = {float(s) / sides, float(r) / (rings - 1)};
+            v.bone = bone;
+            v.extraWeights = (r % 2) ? 1 : 0;
+            mesh.vertices.push_back(v);
+        }
+    }
+    for (int r = 0; r + 1 < rings; ++r)
+        for (int s = 0; s < sides; ++s) {
+            uint16_t a = uint16_t(r * sides + s), b = uint16_t(r * sides + (s + 1) % sides);
+            uint16_t c = uint16_t(a + sides), d = uint16_t(b + sides);
+            mesh.triangles.push_back({a, b, d});
+            mesh.triangles.push_back({a, d, c});
+        }
+    // Consecutive runs of vertices per bone.
+    for (int bone = 1; bone <= 3; ++bone) {
+        uint16_t count = 0;
+        for (const Vertex& v : mesh.vertices) count += v.bone == bone;
+        if (count) mesh.groups.push_back({count, static_cast<uint16_t>(bone)});
+    }
+    return mesh;
+}
+
+// A 4 x 4 uncompressed DDS image of one colour.
+std::vector<uint8_t> SmallDds(uint32_t argb) {
+    Bytes b;
+    b.u32(0x20534444).u32(124).u32(0x100f).u32(4).u32(4).u32(16).u32(0).u32(1).zeros(44);
+    b.u32(32).u32(0x41).u32(0).u32(32).u32(0xff0000).u32(0xff00).u32(0xff).u32(0xff000000);
+    b.u32(0x1000).zeros(16);
+    for (int i = 0; i < 16; ++i) b.u32(argb);
+    return b.data;
+}
+
+void WriteSample(const std::string& folder) {
+    Model model;
+    model.name = "sample_lamp";
+    model.bounds = {-8, -8, 0, 8, 8, 40};
+    model.physicsPreset = "default";
+    model.collisionLod = 1;
+
+    Skeleton& skeleton = model.skeleton;
+    skeleton.roots = 1;
+    skeleton.bones = {
+        {"tag_origin", 0, {}, {}, 0, {-8, -8, 0, 8, 8, 8}},
+        {"j_arm_lower", 0, {0, 0, 8}, {0, 0, 0}, 1, {-2, -2, 0, 2, 2, 10}},
+        {"j_arm_upper", 1, {0, 0, 10}, {0, 4240, 0}, 1, {-2, -2, 0, 2, 2, 10}},
+        {"tag_light", 2, {0, 0, 10}, {0, 0, 0}, 2, {}},
+    };
+
+    Lod high{200, "sample_lamp_lod0", {"mtl_lamp_base", "mtl_lamp_arm"}, {Box(16, 16, 8, 0), Arm(12, 7, 1.5f, 30)}};
+    Lod low{1000, "sample_lamp_lod1", {"mtl_lamp_base", "mtl_lamp_arm"}, {Box(16, 16, 8, 0), Arm(6, 3, 1.5f, 30)}};
+    model.lods = {high, low};
+    WriteModel(folder, model);
+
+    const Material materials[] = {
+        {"mtl_lamp_base",
+         {{"colorMap", "lamp_base_col"}, {"normalMap", "lamp_base_nml"}, {"specularMap", "lamp_base_spec"}},
+         "lamp_base_col"},
+        {"mtl_lamp_arm",
+         {{"colorMap", "~lamp_arm_col"}, {"normalMap", "lamp_arm_nml"}, {"specularMap", "lamp_arm_spec"}},
+         "~lamp_arm_col"},
+    };
+    for (const Material& material : materials) WriteFile(folder + "/materials/" + material.name, MaterialFile(material));
+
+    // Converted images; "~lamp_arm_col" was converted with tildes turned into '_'.
+    const std::pair<const char*, uint32_t> images[] = {
+        {"lamp_base_col", 0xff806040}, {"lamp_base_nml", 0xff8080ff}, {"lamp_base_spec", 0xff404040},
+        {"_lamp_arm_col", 0xffc0c0c0}, {"lamp_arm_nml", 0xff8080ff},  {"lamp_arm_spec", 0xff606060},
+    };
+    for (auto [name, colour] : images) WriteFile(folder + "/images/" + name + ".dds", SmallDds(colour));
+
+    const std::string itemList = "sample_lamp_lod0,1\n";
+    WriteFile(folder + "/itemdb.txt", std::vector<uint8_t>(itemList.begin(), itemList.end()));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: corvane-sample FOLDER\n");
+        return 2;
+    }
+    try {
+        WriteSample(argv[1]);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "corvane-sample: %s\n", e.what());
+        return 1;
+    }
+    std::printf("%s/xmodel/sample_lamp\n", argv[1]);
+    return 0;
+}
