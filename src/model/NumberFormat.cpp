@@ -40,12 +40,18 @@ char* WriteUnsigned(char* out, uint64_t v) {
     return out + n;
 }
 
+constexpr uint64_t kPowersOf5[] = {1, 5, 25, 125, 625, 3125, 15625, 78125, 390625, 1953125};
+
 // Exactly count digits of v, zero-padded on the left.
 char* WritePadded(char* out, uint64_t v, int count) {
-    for (int i = count - 1; i >= 0; --i) {
-        out[i] = static_cast<char>('0' + v % 10);
-        v /= 10;
+    int i = count;
+    while (i >= 2) {
+        unsigned pair = static_cast<unsigned>(v % 100) * 2;
+        v /= 100;
+        out[--i] = kDigitPairs[pair + 1];
+        out[--i] = kDigitPairs[pair];
     }
+    if (i) out[0] = static_cast<char>('0' + v % 10);
     return out + count;
 }
 
@@ -120,30 +126,44 @@ char* FormatFixed(char* out, double value, int decimals) {
         int zeros = std::countr_zero(m);
         m >>= zeros;
         e += zeros;
-        int shift = e + decimals; // value * 10^d = m * 5^d * 2^(e + d)
-        u128 x = m;
-        for (int i = 0; i < decimals; ++i) x *= 5;
-        if (shift >= 0) {
-            int bitsUsed = 128 - (x >> 64 ? std::countl_zero(static_cast<uint64_t>(x >> 64))
-                                          : 64 + std::countl_zero(static_cast<uint64_t>(x)));
-            if (bitsUsed + shift > 127) {
-                // Beyond 128 bits the value is a whole number (e > 0): digits, then zeros.
-                out = WriteBigInteger(out, m, e);
-                if (decimals) {
-                    *out++ = '.';
-                    std::memset(out, '0', decimals);
-                    out += decimals;
-                }
-                return out;
+        const int shift = e + decimals; // value * 10^d = m * 5^d * 2^(e + d)
+        const uint64_t power5 = kPowersOf5[decimals];
+        if (shift < 0 && m <= UINT64_MAX / power5) {
+            // The usual case, numbers of moderate size: 64-bit arithmetic only.
+            const uint64_t x = m * power5;
+            const int s = -shift;
+            if (s < 64) {
+                uint64_t q = x >> s;
+                const uint64_t rest = x & ((uint64_t(1) << s) - 1), half = uint64_t(1) << (s - 1);
+                if (rest > half || (rest == half && (q & 1))) ++q;
+                scaled = q;
+            } else if (s == 64 && x > (uint64_t(1) << 63)) {
+                scaled = 1;
             }
-            scaled = x << shift;
-        } else if (-shift < 128) {
-            int s = -shift;
-            u128 q = x >> s;
-            u128 rest = x - (q << s);
-            u128 half = static_cast<u128>(1) << (s - 1);
-            if (rest > half || (rest == half && (q & 1))) ++q;
-            scaled = q;
+        } else {
+            u128 x = static_cast<u128>(m) * power5;
+            if (shift >= 0) {
+                int bitsUsed = 128 - (x >> 64 ? std::countl_zero(static_cast<uint64_t>(x >> 64))
+                                              : 64 + std::countl_zero(static_cast<uint64_t>(x)));
+                if (bitsUsed + shift > 127) {
+                    // Beyond 128 bits the value is a whole number (e > 0): digits, then zeros.
+                    out = WriteBigInteger(out, m, e);
+                    if (decimals) {
+                        *out++ = '.';
+                        std::memset(out, '0', decimals);
+                        out += decimals;
+                    }
+                    return out;
+                }
+                scaled = x << shift;
+            } else if (-shift < 128) {
+                int s = -shift;
+                u128 q = x >> s;
+                u128 rest = x - (q << s);
+                u128 half = static_cast<u128>(1) << (s - 1);
+                if (rest > half || (rest == half && (q & 1))) ++q;
+                scaled = q;
+            }
         }
     }
 

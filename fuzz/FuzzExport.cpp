@@ -1,0 +1,55 @@
+// A skeleton and a mesh file of any content, decoded and written as OBJ, MTL and tag report:
+// the writers must cope with whatever the readers let through. The input is split at its
+// first 0xff 0xfe pair: skeleton before, mesh file after.
+#include "export/ModelExporter.h"
+#include "model/Skeleton.h"
+#include "model/XmodelCoD4.h"
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct Model : corvane::CXmodel {
+    using CXmodel::CXmodel;
+};
+
+const std::string& Folder() {
+    static const std::string folder = [] {
+        std::string base = std::filesystem::temp_directory_path().string() + "/corvane-fuzz-" + std::to_string(getpid());
+        std::filesystem::create_directories(base + "/xmodel");
+        std::filesystem::create_directories(base + "/obj");
+        return base + "/xmodel";
+    }();
+    return folder;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    size_t split = 0;
+    while (split + 1 < size && !(data[split] == 0xff && data[split + 1] == 0xfe)) ++split;
+    Model model;
+    model.folder = Folder();
+    model.fileName = "fuzz";
+    model.version = 25;
+    std::string damage;
+    if (!corvane::DecodeSkeleton({data, split}, false, model.skeleton, damage)) model.skeleton = corvane::OneBoneSkeleton();
+    corvane::XmodelLod& lod = model.lods.emplace_back();
+    lod.present = 1;
+    lod.meshFileName = "fuzz_lod0";
+
+    corvane::CXmodelCoD4Surface surface;
+    size_t meshStart = split + 2 < size ? split + 2 : size;
+    bool decoded = surface.Decode({data + meshStart, size - meshStart}, model.skeleton);
+
+    corvane::ExportSettings settings;
+    settings.exportHitboxes = true;
+    settings.scale = size % 2;
+    corvane::ModelExporter exporter(settings);
+    if (decoded) exporter.WriteObj(model, 0, surface.meshes);
+    exporter.WriteMtl(model, 0);
+    exporter.WriteTagReport(model, "fuzz");
+    return 0;
+}

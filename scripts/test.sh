@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite: the unit and end-to-end
+# tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run
+# of every fuzz target.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+"$root/scripts/install-deps.sh"
+
+echo "== build and test" >&2
+"$root/scripts/build.sh" -DCORVANE_TESTS=ON -DCORVANE_BENCH=ON
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+
+echo "== sanitizers and fuzzing (clang)" >&2
+CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCORVANE_TESTS=ON -DCORVANE_SANITIZE=ON -DCORVANE_FUZZ=ON >/dev/null
+ninja -C "$root/build-sanitize"
+# The exhaustive number comparisons run a twentieth of their values here.
+CORVANE_TEST_SCALE=20 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
+"$root/scripts/fuzz.sh" "$root/build-sanitize" "${FUZZ_SECONDS:-20}"
+echo "== all tests passed" >&2
