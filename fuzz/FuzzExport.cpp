@@ -5,6 +5,7 @@
 #include "model/Skeleton.h"
 #include "model/XmodelCoD4.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -20,6 +21,8 @@ const std::string& Folder() {
         std::string base = std::filesystem::temp_directory_path().string() + "/corvane-fuzz-" + std::to_string(getpid());
         std::filesystem::create_directories(base + "/xmodel");
         std::filesystem::create_directories(base + "/obj");
+        static const std::string removeAtExit = base;
+        std::atexit([] { std::filesystem::remove_all(removeAtExit); });
         return base + "/xmodel";
     }();
     return folder;

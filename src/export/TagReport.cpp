@@ -17,8 +17,7 @@ const char* const kPageStart = "<html>\n<!-- saved from url=(0014)about:internet
 
 const char* const kTableStart[] = {
     "<div align='left'>\n",
-    "<table border='0' cellpadding='4' cellspacing='4' style='border-collapse: collapse' bordercolor='#111111'>\n"
-    "<tr>\n<td>\n",
+    "<table border='0' cellpadding='4' cellspacing='4' style='border-collapse: collapse' bordercolor='#111111'>\n<tr>\n<td>\n",
     "<table border='1' cellpadding='4' cellspacing='0' style='border-collapse: collapse' bordercolor='#111111'>\n",
     "<tr>",
     "<td align='center'><b>Tag</b></td>\n",

@@ -64,6 +64,7 @@ public:
     // Counts the bytes up to and including the first NUL, or up to the end of the file.
     // An empty string measures 1; the position does not move.
     size_t measureString() const {
+        if (atEnd()) return 0;
         const uint8_t* start = data_.data() + pos_;
         const void* nul = std::memchr(start, 0, remaining());
         return nul ? static_cast<const uint8_t*>(nul) - start + 1 : remaining();
@@ -82,6 +83,10 @@ public:
     // field starts after the name's NUL, or after the window when the window holds no NUL.
     std::string name62() {
         constexpr size_t window = 62;
+        if (atEnd()) {
+            skip(window);
+            return {};
+        }
         size_t avail = remaining() < window ? remaining() : window;
         const uint8_t* start = data_.data() + pos_;
         const void* nul = std::memchr(start, 0, avail);

@@ -43,7 +43,13 @@ struct ConversionPlan {
     DdsHeaderBytes ddsHeader{};
     std::vector<LevelSpan> levels; // DDS order: largest first; each lies just before the previous
 
-    uint64_t largestLevel() const { return levels.empty() ? 0 : levels.front().size; }
+    // Usually the first level; not when a side of 0 makes the first level empty.
+    uint64_t largestLevel() const {
+        uint64_t largest = 0;
+        for (const LevelSpan& level : levels)
+            largest = level.size > largest ? level.size : largest;
+        return largest;
+    }
 };
 
 struct PlanResult {
