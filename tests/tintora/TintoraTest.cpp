@@ -316,6 +316,16 @@ TEST(UncompressedLevels, MayReachIntoTheHeaderButNotBeforeTheFile) {
     EXPECT_TRUE(out.dds.empty());
 }
 
+TEST(BadInput, ASideOfZeroLeavesTheFirstLevelEmpty) {
+    // 0x2 RGB8: level 0 holds no pixels, level 1 is 1x1; the buffer must fit the larger one.
+    IwiWriter iwi(6, 2, 0, 2);
+    iwi.Levels({0, 3}).OffsetsInUse({31, 28, 28, 28});
+    MemoryConversion out = ConvertIwiBytes(iwi.bytes());
+    ASSERT_EQ(out.failure, Failure::None);
+    EXPECT_EQ(Field(out.dds, dds::kMipMapCount), 2u);
+    EXPECT_EQ(Body(out.dds), ExpectedBody({0, 3}));
+}
+
 // Any damage gives a DDS or a message; every prefix and a spread of flipped bytes of a good
 // multi-level file must do one or the other (the sanitizer build catches stray reads).
 TEST(BadInput, EveryPrefixAndFlippedByteConvertsOrFails) {
