@@ -29,9 +29,9 @@ struct Texture {
 
 // The mix of a typical mod's images folder: mostly DXT, some uncompressed, many small ones.
 constexpr Texture kMix[] = {
-    {11, 8, true, 1024}, {13, 16, true, 512}, {11, 8, true, 256}, {13, 16, true, 1024}, {1, 4, false, 256},
-    {11, 8, true, 512},  {4, 1, false, 128},  {13, 16, true, 256}, {11, 8, true, 64},   {2, 3, false, 512},
-    {13, 16, true, 128}, {1, 4, false, 64},   {11, 8, true, 2048}, {3, 2, false, 32},   {11, 8, true, 128},
+    {11, 8, true, 1024}, {13, 16, true, 512}, {11, 8, true, 256},  {13, 16, true, 1024}, {1, 4, false, 256},
+    {11, 8, true, 512},  {4, 1, false, 128},  {13, 16, true, 256}, {11, 8, true, 64},    {2, 3, false, 512},
+    {13, 16, true, 128}, {1, 4, false, 64},   {11, 8, true, 2048}, {3, 2, false, 32},    {11, 8, true, 128},
 };
 
 std::vector<uint8_t> MakeIwi(const Texture& t, uint32_t seed) {
@@ -80,7 +80,8 @@ struct Folder {
         for (int i = 0; i < count; ++i) {
             std::vector<uint8_t> iwi = MakeIwi(kMix[i % std::size(kMix)], uint32_t(i));
             std::string path = (root / "images" / ("tex" + std::to_string(i) + ".iwi")).string();
-            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(iwi.data()), iwi.size());
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(iwi.data()), iwi.size());
             iwis.push_back(path);
             bytes += iwi.size();
         }
@@ -112,7 +113,8 @@ void RunTimed(benchmark::State& state, const std::string& command) {
         state.PauseTiming();
         folder.Clean();
         state.ResumeTiming();
-        if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command.substr(0, 80)).c_str());
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError(("failed: " + command.substr(0, 80)).c_str());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(folder.bytes));
     state.counters["files"] = double(folder.iwis.size());

@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tintora::MemoryConversion out = tintora::ConvertIwiBytes(std::span<const uint8_t>(data, size));
     bool converted = out.failure == tintora::Failure::None;
     if (converted != out.message.empty()) std::abort();
-    if (converted && (out.dds.size() < tintora::kDdsHeaderSize || out.dds.size() > tintora::kDdsHeaderSize + size))
+    if (converted &&
+        (out.dds.size() < tintora::kDdsHeaderSize || out.dds.size() > tintora::kDdsHeaderSize + size))
         std::abort();
     if (!converted && !out.dds.empty()) std::abort();
     return 0;

@@ -9,7 +9,7 @@
 namespace tintora {
 
 class ByteCursor {
-public:
+  public:
     explicit ByteCursor(std::span<const uint8_t> data) : data_(data) {}
 
     size_t pos() const { return pos_; }
@@ -30,7 +30,7 @@ public:
     uint16_t u16() { return static_cast<uint16_t>(little(2)); }
     uint32_t u32() { return static_cast<uint32_t>(little(4)); }
 
-private:
+  private:
     // Little-endian whatever the host.
     uint64_t little(size_t n) {
         if (!has(n)) {

@@ -134,7 +134,7 @@ CopyOutcome CopyLevels(const ConversionPlan& plan, LevelSource& source, DdsSink&
 namespace {
 
 class MemorySource final : public LevelSource {
-public:
+  public:
     explicit MemorySource(std::span<const uint8_t> data) : data_(data) {}
     bool Read(uint64_t offset, uint8_t* into, size_t size) override {
         if (offset > data_.size() || size > data_.size() - offset) return false;
@@ -142,19 +142,19 @@ public:
         return true;
     }
 
-private:
+  private:
     std::span<const uint8_t> data_;
 };
 
 class MemorySink final : public DdsSink {
-public:
+  public:
     explicit MemorySink(std::vector<uint8_t>& out) : out_(out) {}
     bool Write(const uint8_t* data, size_t size) override {
         out_.insert(out_.end(), data, data + size);
         return true;
     }
 
-private:
+  private:
     std::vector<uint8_t>& out_;
 };
 
@@ -173,7 +173,8 @@ MemoryConversion ConvertIwiBytes(std::span<const uint8_t> iwi) {
     CopyOutcome copied = CopyLevels(planned.plan, source, sink);
     if (copied.failure != Failure::None) {
         result.failure = copied.failure;
-        result.message = MessageFor(copied.failure, copied.detail.empty() ? "Could not copy the levels" : copied.detail);
+        result.message =
+            MessageFor(copied.failure, copied.detail.empty() ? "Could not copy the levels" : copied.detail);
         result.dds.clear();
     }
     return result;
@@ -202,7 +203,7 @@ FileConversion ConvertIwiFile(const std::string& iwiPath, bool convertTildes) {
 
     CopyOutcome copied = CopyLevels(planned.plan, input, output);
     if (copied.failure != Failure::None) {
-        std::string detail = !copied.detail.empty() ? copied.detail
+        std::string detail = !copied.detail.empty()    ? copied.detail
                              : !output.error().empty() ? output.error()
                                                        : "Could not read the levels of " + iwiPath;
         output.Discard();

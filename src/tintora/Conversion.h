@@ -21,7 +21,9 @@ inline constexpr uint64_t kBlockLevelFloor = 28;
 int NumMips(int width, int height);
 
 // Each level is half the previous one, never below 1.
-inline uint32_t HalveDimension(uint32_t v) { return v > 1 ? v / 2 : 1; }
+inline uint32_t HalveDimension(uint32_t v) {
+    return v > 1 ? v / 2 : 1;
+}
 
 // Bytes of one level of w x h: pixels times bytes per pixel, or whole 4x4 blocks (a partial
 // block at the edge is a whole block, and every level has at least one).
@@ -62,12 +64,12 @@ PlanResult PlanConversion(std::span<const uint8_t> head, uint64_t fileLength);
 
 // Where the level bytes come from and where the DDS goes.
 class LevelSource {
-public:
+  public:
     virtual ~LevelSource() = default;
     virtual bool Read(uint64_t offset, uint8_t* into, size_t size) = 0;
 };
 class DdsSink {
-public:
+  public:
     virtual ~DdsSink() = default;
     virtual bool Write(const uint8_t* data, size_t size) = 0;
 };

@@ -54,7 +54,9 @@ std::string TemporaryNameFor(const std::string& target, unsigned attempt) {
 }
 } // namespace
 
-AtomicOutputFile::~AtomicOutputFile() { Discard(); }
+AtomicOutputFile::~AtomicOutputFile() {
+    Discard();
+}
 
 bool AtomicOutputFile::Open(const std::string& target) {
     target_ = target;

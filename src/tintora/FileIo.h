@@ -10,7 +10,7 @@
 namespace tintora {
 
 class InputFile final : public LevelSource {
-public:
+  public:
     InputFile() = default;
     ~InputFile() override;
     InputFile(const InputFile&) = delete;
@@ -21,13 +21,13 @@ public:
     uint64_t length() const { return length_; }
     bool Read(uint64_t offset, uint8_t* into, size_t size) override;
 
-private:
+  private:
     std::FILE* file_ = nullptr;
     uint64_t length_ = 0;
 };
 
 class AtomicOutputFile final : public DdsSink {
-public:
+  public:
     AtomicOutputFile() = default;
     ~AtomicOutputFile() override; // discards the temporary file unless committed
     AtomicOutputFile(const AtomicOutputFile&) = delete;
@@ -43,7 +43,7 @@ public:
     const std::string& error() const { return error_; }
     bool renameFailed() const { return renameFailed_; }
 
-private:
+  private:
     std::FILE* file_ = nullptr;
     std::string target_;
     std::string temp_;

@@ -30,8 +30,8 @@ inline constexpr size_t kIwiVersion13Extra = 28; // v13: the fourth offset lies 
 inline constexpr size_t kIwiLongestHeader = kIwiHeader3Offset + kIwiHeader3Size; // 64
 
 inline constexpr uint8_t kVersionShiftedFormat = 8; // format and flags sit 4 bytes later
-inline constexpr uint8_t kVersionRealigned = 13;     // the first uint32 is not an offset
-inline constexpr uint8_t kVersionThirdRecord = 27;   // offsets in IWIHEADER3
+inline constexpr uint8_t kVersionRealigned = 13;    // the first uint32 is not an offset
+inline constexpr uint8_t kVersionThirdRecord = 27;  // offsets in IWIHEADER3
 
 // What the converter takes from the header.
 struct IwiHeader {

@@ -46,7 +46,9 @@ TINTORA_API int Iwi2Dds(const char* iwiPath, int convertTildes) {
     return result.ok ? 1 : 0;
 }
 
-TINTORA_API int GetNumMips(int width, int height) { return tintora::NumMips(width, height); }
+TINTORA_API int GetNumMips(int width, int height) {
+    return tintora::NumMips(width, height);
+}
 
 TINTORA_API void TintoraSetReporter(void (*report)(const char* text, void* context), void* context) {
     std::lock_guard lock(reporterLock);

@@ -12,7 +12,9 @@
 
 namespace tintora::test {
 
-inline uint8_t LevelMark(size_t level) { return static_cast<uint8_t>(0xA0 + level); }
+inline uint8_t LevelMark(size_t level) {
+    return static_cast<uint8_t>(0xA0 + level);
+}
 
 inline size_t HeaderLength(uint8_t version) {
     switch (version) {
@@ -27,7 +29,7 @@ inline size_t HeaderLength(uint8_t version) {
 }
 
 class IwiWriter {
-public:
+  public:
     IwiWriter(uint8_t version, uint8_t format, uint16_t width, uint16_t height)
         : version_(version), bytes_(HeaderLength(version), 0) {
         bytes_[0] = 'I';
@@ -62,7 +64,8 @@ public:
         return *this;
     }
     IwiWriter& PadTo(size_t length) {
-        if (bytes_.size() < length) bytes_.insert(bytes_.begin() + HeaderLength(version_), length - bytes_.size(), 0);
+        if (bytes_.size() < length)
+            bytes_.insert(bytes_.begin() + HeaderLength(version_), length - bytes_.size(), 0);
         return *this;
     }
 
@@ -96,10 +99,11 @@ public:
 
     const std::vector<uint8_t>& bytes() const { return bytes_; }
     void Save(const std::string& path) const {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes_.data()), bytes_.size());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes_.data()), bytes_.size());
     }
 
-private:
+  private:
     void Put16(size_t at, uint16_t v) {
         bytes_[at] = uint8_t(v);
         bytes_[at + 1] = uint8_t(v >> 8);

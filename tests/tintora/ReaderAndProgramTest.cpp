@@ -33,7 +33,7 @@ std::set<std::string> Lines(const std::string& text) {
 }
 
 class Folder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "tintora-test-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -63,7 +63,7 @@ protected:
 // ImageMagick decodes what was written
 
 class ThirdPartyReader : public Folder {
-protected:
+  protected:
     void SetUp() override {
         Folder::SetUp();
         std::string formats;
@@ -111,7 +111,8 @@ TEST_F(ThirdPartyReader, Dxt1) {
     for (size_t y = 0; y < 8; ++y)
         for (size_t x = 0; x < 8; ++x) {
             const uint8_t* p = &rgba[(y * 8 + x) * 4];
-            std::vector<uint8_t> want = y % 2 ? std::vector<uint8_t>{0, 0, 255, 255} : std::vector<uint8_t>{255, 0, 0, 255};
+            std::vector<uint8_t> want =
+                y % 2 ? std::vector<uint8_t>{0, 0, 255, 255} : std::vector<uint8_t>{255, 0, 0, 255};
             EXPECT_EQ(std::vector<uint8_t>(p, p + 4), want) << x << "," << y;
         }
 }
@@ -170,7 +171,7 @@ TEST_F(ThirdPartyReader, Argb8) {
 // The tintora program
 
 class Program : public Folder {
-protected:
+  protected:
     std::string Tintora(const std::string& args) { return std::string("'") + TINTORA_CLI + "' " + args; }
     void Good(const std::string& name) {
         IwiWriter iwi(6, 11, 4, 4);
@@ -185,7 +186,8 @@ TEST_F(Program, PrintsEachFileWrittenAndEachFailure) {
     std::string out, err;
     EXPECT_EQ(Run(Tintora(At("a.iwi") + " " + At("jpeg.iwi") + " " + At("b.iwi")), &out, &err), 1);
     // Files convert in parallel, so lines come in the order the conversions finish.
-    EXPECT_EQ(Lines(out), (std::set<std::string>{At("a.dds"), At("b.dds"), "Unsupported file format (JPEG?)"}));
+    EXPECT_EQ(Lines(out),
+              (std::set<std::string>{At("a.dds"), At("b.dds"), "Unsupported file format (JPEG?)"}));
     EXPECT_EQ(err, ""); // no progress line: standard error is not a terminal
     EXPECT_TRUE(fs::exists(At("a.dds")));
     EXPECT_FALSE(fs::exists(At("jpeg.dds")));

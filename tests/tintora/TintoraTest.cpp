@@ -2,10 +2,10 @@
 // paths, failure texts and the reporter, a third-party reader's view of the files written,
 // and the tintora program.
 
+#include "tintora.h"
 #include "Conversion.h"
 #include "DdsPath.h"
 #include "IwiWriter.h"
-#include "tintora.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,9 @@ std::vector<uint8_t> ReadAll(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-uint32_t Field(const std::vector<uint8_t>& dds, size_t offset) { return DdsField(dds.data(), offset); }
+uint32_t Field(const std::vector<uint8_t>& dds, size_t offset) {
+    return DdsField(dds.data(), offset);
+}
 
 std::vector<uint8_t> Body(const std::vector<uint8_t>& dds) {
     return {dds.begin() + std::min(dds.size(), kDdsHeaderSize), dds.end()};
@@ -36,7 +38,7 @@ std::vector<uint8_t> Body(const std::vector<uint8_t>& dds) {
 
 // A fresh folder per test, removed afterwards.
 class TempFolder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "tintora-test-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -64,7 +66,9 @@ struct Reported {
     int result = -1;
 };
 
-void Collect(const char* text, void* context) { static_cast<Reported*>(context)->texts.push_back(text); }
+void Collect(const char* text, void* context) {
+    static_cast<Reported*>(context)->texts.push_back(text);
+}
 
 Reported ConvertReporting(const std::string& path, int convertTildes = 0) {
     Reported reported;
@@ -85,7 +89,7 @@ TEST(GetNumMips, CountsHalvingsRoundedUp) {
     struct Case {
         int w, h, mips;
     } cases[] = {
-        {256, 64, 9}, {64, 256, 9}, {1, 1, 1}, {300, 20, 10}, {2, 1, 2},
+        {256, 64, 9}, {64, 256, 9},     {1, 1, 1},      {300, 20, 10},  {2, 1, 2},
         {3, 1, 3},    {1024, 1024, 11}, {65535, 1, 17}, {65536, 2, 17}, {0, 0, 1},
     };
     for (const Case& c : cases)
@@ -129,8 +133,14 @@ TEST(IwiHeader, SingleLevelTests) {
         {"v8: the last offset is at 28", 8, {{16, 100}, {20, 96}, {24, 500}, {28, 88}}, false},
         {"v13: test 1 compares 12 and 16", 13, {{12, 96}, {16, 96}, {20, 92}, {24, 88}, {28, 84}}, true},
         {"v13: 16 and 20 equal is no test", 13, {{12, 97}, {16, 96}, {20, 96}, {24, 88}, {28, 84}}, false},
-        {"v13: test 2 looks at 20 after realigning", 13, {{12, 1}, {16, 2}, {20, 100}, {24, 88}, {28, 84}}, true},
-        {"v13: offset 16 past the end is no test", 13, {{12, 1}, {16, 500}, {20, 92}, {24, 88}, {28, 84}}, false},
+        {"v13: test 2 looks at 20 after realigning",
+         13,
+         {{12, 1}, {16, 2}, {20, 100}, {24, 88}, {28, 84}},
+         true},
+        {"v13: offset 16 past the end is no test",
+         13,
+         {{12, 1}, {16, 500}, {20, 92}, {24, 88}, {28, 84}},
+         false},
         {"v27: equal at 32 and 36", 27, {{32, 96}, {36, 96}, {40, 92}, {44, 88}}, true},
         {"v27: equal at 12 and 16 is no test", 27, {{12, 96}, {16, 96}, {32, 99}, {36, 96}}, false},
         {"v27: file no longer than 36", 27, {{32, 99}, {36, 100}}, true},
@@ -217,7 +227,8 @@ TEST(DdsHeader, PixelFormatPerIwiFormat) {
             EXPECT_EQ(Field(out.dds, dds::kGMask), c.g) << int(c.format);
             EXPECT_EQ(Field(out.dds, dds::kBMask), c.b) << int(c.format);
             EXPECT_EQ(Field(out.dds, dds::kAMask), c.a) << int(c.format);
-            EXPECT_EQ(Field(out.dds, dds::kCaps), single ? c.capsSingle : c.capsSingle + 0x400008) << int(c.format);
+            EXPECT_EQ(Field(out.dds, dds::kCaps), single ? c.capsSingle : c.capsSingle + 0x400008)
+                << int(c.format);
         }
     }
 }
@@ -234,7 +245,9 @@ struct LevelCase {
     uint32_t mipMapCount;
 };
 
-void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const LevelCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class Levels : public ::testing::TestWithParam<LevelCase> {};
 
@@ -255,11 +268,9 @@ TEST_P(Levels, CopiedLargestFirstWithTheirOwnSizes) {
 INSTANTIATE_TEST_SUITE_P(
     PowerOfTwo, Levels,
     ::testing::Values(
-        LevelCase{"ARGB8 256x64", 1, 256, 64, false,
-                  {65536, 16384, 4096, 1024, 256, 64, 16, 8, 4}, 9},
+        LevelCase{"ARGB8 256x64", 1, 256, 64, false, {65536, 16384, 4096, 1024, 256, 64, 16, 8, 4}, 9},
         LevelCase{"RGB8 8x2", 2, 8, 2, false, {48, 12, 6, 3}, 4},
-        LevelCase{"ARGB4 4x4 single", 3, 4, 4, true, {32}, 0},
-        LevelCase{"A8 2x2", 4, 2, 2, false, {4, 1}, 2},
+        LevelCase{"ARGB4 4x4 single", 3, 4, 4, true, {32}, 0}, LevelCase{"A8 2x2", 4, 2, 2, false, {4, 1}, 2},
         LevelCase{"A8 1x1", 5, 1, 1, false, {1}, 1},
         LevelCase{"DXT1 16x8", 11, 16, 8, false, {64, 16, 8, 8, 8}, 5},
         LevelCase{"DXT3 4x4", 12, 4, 4, false, {16, 16, 16}, 3},
@@ -271,13 +282,13 @@ INSTANTIATE_TEST_SUITE_P(
 // 4x4 blocks count whole, and uncompressed textures get as many levels as the header declares.
 INSTANTIATE_TEST_SUITE_P(
     NotPowerOfTwo, Levels,
-    ::testing::Values(LevelCase{"ARGB8 3x5: 3x5 1x2 1x1 1x1", 1, 3, 5, false, {60, 8, 4, 4}, 4},
-                      LevelCase{"RGB8 5x3: 5x3 2x1 1x1 1x1", 2, 5, 3, false, {45, 6, 3, 3}, 4},
-                      LevelCase{"ARGB8 300x20 single", 1, 300, 20, true, {24000}, 0},
-                      LevelCase{"DXT1 6x6: 2x2, 1x1, 1x1 blocks", 11, 6, 6, false, {32, 8, 8}, 3},
-                      LevelCase{"DXT1 12x4: 3x1, 2x1, 1x1, 1x1", 11, 12, 4, false, {24, 16, 8, 8}, 4},
-                      LevelCase{"DXT5 20x12: 5x3, 3x2, 2x1, 1x1, 1x1", 13, 20, 12, false,
-                                {240, 96, 32, 16, 16}, 5}),
+    ::testing::Values(
+        LevelCase{"ARGB8 3x5: 3x5 1x2 1x1 1x1", 1, 3, 5, false, {60, 8, 4, 4}, 4},
+        LevelCase{"RGB8 5x3: 5x3 2x1 1x1 1x1", 2, 5, 3, false, {45, 6, 3, 3}, 4},
+        LevelCase{"ARGB8 300x20 single", 1, 300, 20, true, {24000}, 0},
+        LevelCase{"DXT1 6x6: 2x2, 1x1, 1x1 blocks", 11, 6, 6, false, {32, 8, 8}, 3},
+        LevelCase{"DXT1 12x4: 3x1, 2x1, 1x1, 1x1", 11, 12, 4, false, {24, 16, 8, 8}, 4},
+        LevelCase{"DXT5 20x12: 5x3, 3x2, 2x1, 1x1, 1x1", 13, 20, 12, false, {240, 96, 32, 16, 16}, 5}),
     [](const auto& info) { return std::string("case") + std::to_string(info.index); });
 
 TEST(BlockLevels, StopWhereTheHeaderBegins) {
@@ -336,14 +347,16 @@ TEST(BadInput, EveryPrefixAndFlippedByteConvertsOrFails) {
             const std::vector<uint8_t>& good = iwi.bytes();
             for (size_t n = 0; n <= good.size(); ++n) {
                 MemoryConversion out = ConvertIwiBytes(std::span(good).first(n));
-                EXPECT_TRUE(out.failure == Failure::None ? out.dds.size() >= kDdsHeaderSize : !out.message.empty());
+                EXPECT_TRUE(out.failure == Failure::None ? out.dds.size() >= kDdsHeaderSize
+                                                         : !out.message.empty());
                 EXPECT_LE(out.dds.size(), kDdsHeaderSize + n);
             }
             for (size_t at = 0; at < HeaderLength(version); ++at) {
                 std::vector<uint8_t> bad = good;
                 bad[at] ^= 0xFF;
                 MemoryConversion out = ConvertIwiBytes(bad);
-                EXPECT_TRUE(out.failure == Failure::None ? out.dds.size() >= kDdsHeaderSize : !out.message.empty());
+                EXPECT_TRUE(out.failure == Failure::None ? out.dds.size() >= kDdsHeaderSize
+                                                         : !out.message.empty());
                 EXPECT_LE(out.dds.size(), kDdsHeaderSize + bad.size());
             }
         }
@@ -428,12 +441,8 @@ TEST_F(Files, EveryFailureText) {
         {"empty file", {}, "Did not read enough bytes for an IWIHEADER struct"},
         {"capital I", {'I', 'W', 'I', 6, 1, 0, 0, 0}, "Did not find the correct cookie in the IWIHEADER"},
         {"header only", {'I', 'W', 'i', 6, 1, 0}, "Did not read enough bytes for an IWIHEADER2 struct"},
-        {"v8 needs 32 bytes",
-         prefix(8, 31),
-         "Did not read enough bytes for an IWIHEADER2 struct"},
-        {"v27 short third record",
-         prefix(27, 63),
-         "Did not read enough bytes for an IWIHEADER3 struct"},
+        {"v8 needs 32 bytes", prefix(8, 31), "Did not read enough bytes for an IWIHEADER2 struct"},
+        {"v27 short third record", prefix(27, 63), "Did not read enough bytes for an IWIHEADER3 struct"},
         {"last offset past the end", header(6, 1).Levels({64}).U32At(24, 93).bytes(),
          "Did not read enough bytes for a valid IWI file."},
         {"JPEG", header(6, 7).Levels({64}).bytes(), "Unsupported file format (JPEG?)"},
@@ -492,7 +501,8 @@ TEST(Reporter, RemovedReporterIsNotCalledButStandardOutputStillIs) {
     TintoraSetReporter(nullptr, nullptr);
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(Iwi2Dds("/nonexistent/for/sure.iwi", 0), 0);
-    EXPECT_NE(::testing::internal::GetCapturedStdout().find("could not be opened for reading"), std::string::npos);
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("could not be opened for reading"),
+              std::string::npos);
     EXPECT_EQ(calls, 0);
 }
 

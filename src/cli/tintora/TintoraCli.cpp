@@ -69,9 +69,18 @@ int ParseArguments(int argc, char** argv, Options& options) {
 
 // "converted 12 of 300" on standard error, redrawn in place.
 class Progress {
-public:
+  public:
     Progress(size_t total, bool shown) : total_(total), shown_(shown) {}
 
+    bool shown() const { return shown_; }
+
+    // A line on standard output; the progress line makes way first, in case both are the terminal.
+    void Print(const std::string& line) {
+        std::lock_guard lock(lock_);
+        Clear();
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        if (shown_) std::fflush(stdout);
+    }
     void Done() {
         if (!shown_) return;
         std::lock_guard lock(lock_);
@@ -79,11 +88,19 @@ public:
         std::fprintf(stderr, "\rtintora: converted %zu of %zu", done_, total_);
         std::fflush(stderr);
     }
-    void Finish() {
+    // The library reports a failure before printing it.
+    static void MakeWay(const char*, void* progress) {
+        auto* self = static_cast<Progress*>(progress);
+        std::lock_guard lock(self->lock_);
+        self->Clear();
+    }
+    void Finish() { Clear(); }
+
+  private:
+    void Clear() {
         if (shown_) std::fputs("\r\033[K", stderr);
     }
 
-private:
     std::mutex lock_;
     size_t total_;
     size_t done_ = 0;
@@ -99,6 +116,7 @@ int main(int argc, char** argv) {
 
     const size_t total = options.files.size();
     Progress progress(total, total > 1 && TINTORA_ISATTY(TINTORA_FILENO(stderr)));
+    if (progress.shown()) TintoraSetReporter(Progress::MakeWay, &progress);
     std::atomic<size_t> next{0};
     std::atomic<bool> anyFailed{false};
 
@@ -107,8 +125,7 @@ int main(int argc, char** argv) {
         for (size_t i; (i = next.fetch_add(1)) < total;) {
             const std::string& file = options.files[i];
             if (Iwi2Dds(file.c_str(), options.tildes ? 1 : 0)) {
-                std::string line = tintora::DdsPathFor(file, options.tildes) + "\n";
-                std::fwrite(line.data(), 1, line.size(), stdout);
+                progress.Print(tintora::DdsPathFor(file, options.tildes) + "\n");
             } else {
                 anyFailed = true;
             }
