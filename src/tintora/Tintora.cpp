@@ -6,6 +6,7 @@
 #include "Conversion.h"
 
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <string>
 
@@ -41,9 +42,15 @@ extern "C" {
 
 TINTORA_API int Iwi2Dds(const char* iwiPath, int convertTildes) {
     bool tildes = (convertTildes & 0xFF) != 0;
-    tintora::FileConversion result = tintora::ConvertIwiFile(iwiPath ? iwiPath : "", tildes);
-    if (!result.ok) Report(result.failureText);
-    return result.ok ? 1 : 0;
+    try {
+        tintora::FileConversion result = tintora::ConvertIwiFile(iwiPath ? iwiPath : "", tildes);
+        if (!result.ok) Report(result.failureText);
+        return result.ok ? 1 : 0;
+    } catch (const std::exception& e) {
+        // Nothing may cross the C boundary; the failure's own description is the text.
+        Report(e.what());
+        return 0;
+    }
 }
 
 TINTORA_API int GetNumMips(int width, int height) {
