@@ -42,7 +42,11 @@ ExportResult ExportObjFiles(int lodSelection, const std::string& xmodelFolder, c
     };
     for (int i = 0; i < model->lodCount; ++i) {
         if (lodSelection != -1 && lodSelection != i) continue;
-        if (version == 20) {
+        if (version == 14) {
+            // The version 14 writer loads the LOD itself; a LOD that fails is skipped.
+            model->WriteMtl(i);
+            if (!exporter.WriteObjV14(*model, i) && model->loadedMeshCount == 0) failed(i);
+        } else if (version == 20) {
             // A version 20 LOD that fails is skipped; its MTL file is already written.
             model->WriteMtl(i);
             if (!model->LoadSurfaces(i, false) || !model->isOpen) {

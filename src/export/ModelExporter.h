@@ -19,6 +19,10 @@ struct ExportSettings {
     Reporter& report() const { return reporter ? *reporter : SilentReporter(); }
 };
 
+// A version 14 material's name in OBJ and MTL files: the texture name without its extension,
+// "_" before a leading digit, '-' and '@' turned into '_'.
+std::string MaterialNameV14(const std::string& name);
+
 // 2.54 taken in single precision, then widened.
 inline constexpr double kScaleFactor = static_cast<double>(2.54f);
 
@@ -32,6 +36,10 @@ public:
     int WriteMa(CXmodel& model, int lod, std::span<const XmodelMesh> meshes) override;
     void WriteHitBoxes(const CXmodel& model, TextFile& out, bool scaled) override;
     void WriteHitBoxCube(TextFile& out, const float box[6], const std::string& group, bool scaled) override;
+
+    // Version 14: loads the LOD itself and writes its triangle strips as OBJ. False when the
+    // LOD does not load or the file cannot be created.
+    bool WriteObjV14(CXmodel& model, int lod);
 
 private:
     // Opens path in the obj folder for the output named name; false (and nothing written)

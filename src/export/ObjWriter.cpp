@@ -12,9 +12,9 @@ namespace corvane {
 
 namespace {
 
-const char* const kObjHeader = "\n"
-                               "# https://quillfen.example/corvane\n"
-                               "# Created by Corvane: Version 5.5.0.2\n";
+const char* const kWebPageLine = "\n# https://quillfen.example/corvane\n";
+const char* const kCreatedBy = "# Created by Corvane: Version 5.5.0.2\n";
+const char* const kCreatedByV14 = "# Created by Corvane: Version 5.0.0.5\n";
 
 // The twelve triangles of a box, relative to its eight corners just written.
 const char* const kHitBoxFaces = "f -8 -7 -6\nf -6 -5 -8\nf -7 -3 -2\nf -2 -6 -7\nf -3 -2 -1\nf -1 -4 -3\n"
@@ -52,7 +52,41 @@ void WriteFaceLine(TextFile& out, long long a, long long b, long long c) {
     out.Advance(p);
 }
 
+// The header every OBJ file starts with.
+void WriteObjHeader(TextFile& out, const char* createdBy, const CXmodel& model, const XmodelLod& lod, bool scale) {
+    out.Write(kWebPageLine);
+    out.Write(createdBy);
+    out.Print("# Created from: %s\n\n", model.fileName);
+    out.Print("mtllib %s.mtl\n\n", lod.meshFileName);
+    if (scale) out.Write("\n# Model is scaled up by 2.54\n\n");
+}
+
+// The v, vt and vn lines of a mesh's vertices with their count comments.
+void WriteVertices(TextFile& out, const XmodelMesh& mesh, double factor) {
+    for (const XmodelVertex& v : mesh.vertices) {
+        const double position[3] = {v.position[0] * factor, v.position[1] * factor, v.position[2] * factor};
+        WriteNumbersLine(out, "v", position, 3);
+    }
+    out.Print("# %i vertices\n\n", mesh.vertexCount);
+    for (const XmodelVertex& v : mesh.vertices) {
+        const double uv[2] = {v.uv[0], 1.0 - v.uv[1]};
+        WriteNumbersLine(out, "vt", uv, 2);
+    }
+    out.Print("# %i UVs\n\n", mesh.vertexCount);
+    for (const XmodelVertex& v : mesh.vertices) {
+        const double normal[3] = {v.normal[0], v.normal[1], v.normal[2]};
+        WriteNumbersLine(out, "vn", normal, 3);
+    }
+    out.Print("# %i normals\n", mesh.vertexCount);
+}
+
 } // namespace
+
+std::string MaterialNameV14(const std::string& name) {
+    std::string n = name.size() < 4 ? name : name.substr(0, name.size() - 4);
+    if (!n.empty() && n[0] >= '0' && n[0] <= '9') n = "_" + n;
+    return ReplaceAll(ReplaceAll(n, '-', '_'), '@', '_');
+}
 
 bool ModelExporter::OpenOutput(TextFile& out, const CXmodel& model, const std::string& name, const char* extension) {
     if (!IsSafeOutputName(name)) {
@@ -76,29 +110,11 @@ bool ModelExporter::WriteObj(const CXmodel& model, int lod, std::span<const Xmod
     const bool scale = settings_.scale;
     const double factor = scale ? kScaleFactor : 1.0;
 
-    out.Write(kObjHeader);
-    out.Print("# Created from: %s\n\n", model.fileName);
-    out.Print("mtllib %s.mtl\n\n", lodRecord.meshFileName);
-    if (scale) out.Write("\n# Model is scaled up by 2.54\n\n");
-
+    WriteObjHeader(out, kCreatedBy, model, lodRecord, scale);
     long long base = 1;
     for (size_t k = 0; k < meshes.size(); ++k) {
         const XmodelMesh& mesh = meshes[k];
-        for (const XmodelVertex& v : mesh.vertices) {
-            const double position[3] = {v.position[0] * factor, v.position[1] * factor, v.position[2] * factor};
-            WriteNumbersLine(out, "v", position, 3);
-        }
-        out.Print("# %i vertices\n\n", mesh.vertexCount);
-        for (const XmodelVertex& v : mesh.vertices) {
-            const double uv[2] = {v.uv[0], 1.0 - v.uv[1]};
-            WriteNumbersLine(out, "vt", uv, 2);
-        }
-        out.Print("# %i UVs\n\n", mesh.vertexCount);
-        for (const XmodelVertex& v : mesh.vertices) {
-            const double normal[3] = {v.normal[0], v.normal[1], v.normal[2]};
-            WriteNumbersLine(out, "vn", normal, 3);
-        }
-        out.Print("# %i normals\n", mesh.vertexCount);
+        WriteVertices(out, mesh, factor);
         out.Print("\ns off\ng Group%i\n", static_cast<long long>(k));
         if (k < lodRecord.materials.size())
             out.Print("usemtl %s\n", ReplaceAll(lodRecord.materials[k].name, '-', '_'));
@@ -114,6 +130,38 @@ bool ModelExporter::WriteObj(const CXmodel& model, int lod, std::span<const Xmod
             }
         }
         out.Print("# %i faces\n\n", faces);
+        base += mesh.vertexCount;
+    }
+    if (settings_.exportHitboxes) WriteHitBoxes(model, out, scale);
+    return Finish(out);
+}
+
+bool ModelExporter::WriteObjV14(CXmodel& model, int lod) {
+    if (!model.LoadSurfaces(lod, false) || !model.isOpen) return false;
+    const XmodelLod& lodRecord = model.lods[lod];
+    TextFile out;
+    if (!OpenOutput(out, model, lodRecord.meshFileName, ".obj")) return false;
+    const bool scale = settings_.scale;
+    WriteObjHeader(out, kCreatedByV14, model, lodRecord, scale);
+    long long base = 1;
+    for (size_t k = 0; k < model.loadedMeshes.size(); ++k) {
+        const XmodelMesh& mesh = model.loadedMeshes[k];
+        WriteVertices(out, mesh, scale ? kScaleFactor : 1.0);
+        out.Print("\ns off\ng Group%i\n\n", static_cast<long long>(k));
+        if (k < lodRecord.materials.size()) out.Print("usemtl %s\n", MaterialNameV14(lodRecord.materials[k].name));
+        // Triangle strips: every index after the second closes a triangle with the two before
+        // it, the winding turning over from one triangle to the next.
+        for (const XmodelFaceList& strip : mesh.faceLists) {
+            const std::vector<uint16_t>& s = strip.indices;
+            for (size_t j = 2; j < s.size(); ++j) {
+                uint16_t i0 = s[j - 2], i1 = s[j - 1], i2 = s[j];
+                if (i0 == i1 || i0 == i2 || i1 == i2) continue;
+                if (j % 2 == 0)
+                    WriteFaceLine(out, i0 + base, i2 + base, i1 + base);
+                else
+                    WriteFaceLine(out, i1 + base, i2 + base, i0 + base);
+            }
+        }
         base += mesh.vertexCount;
     }
     if (settings_.exportHitboxes) WriteHitBoxes(model, out, scale);
@@ -156,11 +204,7 @@ bool ModelExporter::WriteMtl(const CXmodel& model, int lod) {
             if (std::find(written.begin(), written.end(), material.name) != written.end()) continue;
             written.push_back(material.name);
             if (model.version == 14) {
-                // The material is the texture: its name without the extension.
-                std::string n = material.name.size() < 4 ? material.name
-                                                         : material.name.substr(0, material.name.size() - 4);
-                if (!n.empty() && n[0] >= '0' && n[0] <= '9') n = "_" + n;
-                n = ReplaceAll(ReplaceAll(n, '-', '_'), '@', '_');
+                const std::string n = MaterialNameV14(material.name);
                 out.Print("newmtl %s\nillum 4\nKd 0.00 0.00 0.00\nKa 0.00 0.00 0.00\nTf 1.00 1.00 1.00\n"
                           "map_Kd ../skins/%s\n",
                           n, material.name);

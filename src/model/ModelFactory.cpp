@@ -1,7 +1,10 @@
 #include "ModelFactory.h"
 
 #include "FileIo.h"
+#include "XmodelCoD2.h"
 #include "XmodelCoD4.h"
+#include "XmodelCoDBO.h"
+#include "XmodelUO.h"
 
 #include <cstdio>
 
@@ -23,8 +26,14 @@ bool IsModelVersion(int versionByte) {
 
 std::unique_ptr<CXmodel> CreateModel(int versionByte, bool isCoD5, const ModelSettings& settings) {
     switch (versionByte) {
+    case 14:
+        return std::make_unique<CXmodelUO>(settings);
+    case 20:
+        return std::make_unique<CXmodelCoD2>(settings);
     case 25:
         return std::make_unique<CXmodelCoD4>(isCoD5, settings);
+    case 62:
+        return std::make_unique<CXmodelCoDBO>(settings);
     default:
         return nullptr;
     }

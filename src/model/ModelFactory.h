@@ -14,7 +14,7 @@ int ReadVersionByte(const std::string& path);
 // Whether a model class exists for the version byte (14, 20, 25, 62).
 bool IsModelVersion(int versionByte);
 
-// A fresh model of the class for the version byte; null when this build reads no such version.
+// A fresh model of the class for the version byte; null for any other value.
 std::unique_ptr<CXmodel> CreateModel(int versionByte, bool isCoD5, const ModelSettings& settings);
 
 } // namespace corvane

@@ -1,9 +1,15 @@
 #include "PropertyTree.h"
 
 #include "FileIo.h"
+#include "Material.h"
 #include "ModelFactory.h"
 #include "NumberFormat.h"
+#include "XmodelCoD2.h"
 #include "XmodelCoD4.h"
+#include "XmodelCoDBO.h"
+#include "XmodelUO.h"
+
+#include <algorithm>
 
 namespace corvane {
 
@@ -34,6 +40,16 @@ void AddMaterials(TreeItem& materialsItem, const XmodelLod& lod, const std::stri
     }
 }
 
+// Version 14: each material name once, in first-seen order, marked by its file in skins.
+void AddSkins(TreeItem& materialsItem, const XmodelLod& lod, const std::string& workingFolder) {
+    std::vector<std::string> seen;
+    for (const CMaterial& material : lod.materials) {
+        if (std::find(seen.begin(), seen.end(), material.name) != seen.end()) continue;
+        seen.push_back(material.name);
+        materialsItem.Add(material.name, FileImage(workingFolder + "/skins/" + material.name));
+    }
+}
+
 } // namespace
 
 TreeItem& TreeItem::Add(std::string childText, int childImage) {
@@ -50,14 +66,23 @@ const TreeItem* FindItem(const TreeItem& start, const std::string& text) {
     return nullptr;
 }
 
-bool CDecodeCoD::BuildFromModel(CXmodel& model, TreeItem& root, const std::string& workingFolder, bool hasPhysics) {
+bool CDecodeCoD::Build(CXmodel& model, TreeItem& root, const std::string& modelFolder, const std::string& fileName,
+                       std::string* failure) {
+    model.Open(modelFolder, fileName);
+    if (!model.LoadDescriptor()) {
+        if (failure) *failure = model.failure();
+        return false;
+    }
+    const std::string workingFolder = modelFolder + "/..";
+    const int version = model.version;
+
     // root.children: [0] "Tags", [1] "Surfaces"; "Physics" goes between them.
-    if (hasPhysics && (!model.physicsPreset.empty() || !model.physicsConstraints.empty())) {
+    if ((version == 25 || version == 62) && (!model.physicsPreset.empty() || !model.physicsConstraints.empty())) {
         TreeItem physics;
         physics.text = "Physics";
         if (!model.physicsPreset.empty()) physics.Add("Preset = " + model.physicsPreset, TreeItem::Info);
         if (!model.physicsConstraints.empty()) physics.Add("Constraints = " + model.physicsConstraints, TreeItem::Info);
-        if (model.version == 62 && !model.boSpecific.empty())
+        if (version == 62 && !model.boSpecific.empty())
             physics.Add("CoD BO Specific = " + model.boSpecific, TreeItem::Info);
         root.children.insert(root.children.begin() + 1, std::move(physics));
     }
@@ -79,20 +104,37 @@ bool CDecodeCoD::BuildFromModel(CXmodel& model, TreeItem& root, const std::strin
         allMeshFiles = allMeshFiles && lodItem.image == TreeItem::Present;
         if (i == model.collisionLod) lodItem.Add("Collision LOD", TreeItem::CollisionInfo);
         lodItem.Add(Format("LOD Distance = %.2f", lod.distance), TreeItem::Info);
-        AddMaterials(lodItem.Add("Materials"), lod, workingFolder, showMaps);
+        TreeItem& materials = lodItem.Add("Materials");
+        if (version == 14)
+            AddSkins(materials, lod, workingFolder);
+        else
+            AddMaterials(materials, lod, workingFolder, showMaps);
     }
     return allMeshFiles;
+}
+
+bool CDecodeCoD2::BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName,
+                            const ModelSettings& settings, std::string* failure) {
+    CXmodelCoD2 model(settings);
+    return Build(model, root, modelFolder, fileName, failure);
 }
 
 bool CDecodeCoD4::BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName,
                             bool isCoD5, const ModelSettings& settings, std::string* failure) {
     CXmodelCoD4 model(isCoD5, settings);
-    model.Open(modelFolder, fileName);
-    if (!model.LoadDescriptor()) {
-        if (failure) *failure = model.failure();
-        return false;
-    }
-    return BuildFromModel(model, root, modelFolder + "/..", true);
+    return Build(model, root, modelFolder, fileName, failure);
+}
+
+bool CDecodeCoDBO::BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName,
+                             const ModelSettings& settings, std::string* failure) {
+    CXmodelCoDBO model(settings);
+    return Build(model, root, modelFolder, fileName, failure);
+}
+
+bool CDecodeUO::BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName,
+                          const ModelSettings& settings, std::string* failure) {
+    CXmodelUO model(settings);
+    return Build(model, root, modelFolder, fileName, failure);
 }
 
 void ExpandTree(TreeItem& item) {
@@ -114,8 +156,17 @@ TreeItem BuildPropertyTree(const std::string& modelFolder, const std::string& fi
     const std::string path = modelFolder + "/" + fileName;
     int versionByte = ReadVersionByte(path);
     switch (versionByte) {
+    case 14:
+        CDecodeUO().BuildTree(root, modelFolder, fileName, options.settings, failure);
+        break;
+    case 20:
+        CDecodeCoD2(options.showMaps).BuildTree(root, modelFolder, fileName, options.settings, failure);
+        break;
     case 25:
         CDecodeCoD4(options.showMaps).BuildTree(root, modelFolder, fileName, options.isCoD5, options.settings, failure);
+        break;
+    case 62:
+        CDecodeCoDBO(options.showMaps).BuildTree(root, modelFolder, fileName, options.settings, failure);
         break;
     default:
         if (failure)

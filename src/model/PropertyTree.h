@@ -41,20 +41,41 @@ public:
     virtual ~CDecodeCoD() = default;
 
 protected:
-    // Fills the tree from a model whose descriptor is loaded; LoadParts runs here, after the
-    // skeleton file item. False when a listed mesh file is missing.
-    bool BuildFromModel(CXmodel& model, TreeItem& root, const std::string& workingFolder, bool hasPhysics);
+    // Opens the model and reads its descriptor, then fills the tree; LoadParts runs after the
+    // skeleton file item is made. root holds "Tags" and "Surfaces"; modelFolder is the working
+    // folder's xmodel folder. False when the descriptor yields no LOD list or a listed mesh
+    // file is missing.
+    bool Build(CXmodel& model, TreeItem& root, const std::string& modelFolder, const std::string& fileName,
+               std::string* failure);
 
     bool showMaps;
 };
 
-// Version 25.
-class CDecodeCoD4 : public CDecodeCoD {
+class CDecodeCoD2 : public CDecodeCoD { // version 20
 public:
     using CDecodeCoD::CDecodeCoD;
-    // root holds "Tags" and "Surfaces"; modelFolder is the working folder's xmodel folder. False when the descriptor yields no LOD list or a
-    // listed mesh file is missing.
+    bool BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName,
+                   const ModelSettings& settings, std::string* failure = nullptr);
+};
+
+class CDecodeCoD4 : public CDecodeCoD { // version 25
+public:
+    using CDecodeCoD::CDecodeCoD;
     bool BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName, bool isCoD5,
+                   const ModelSettings& settings, std::string* failure = nullptr);
+};
+
+class CDecodeCoDBO : public CDecodeCoD { // version 62
+public:
+    using CDecodeCoD::CDecodeCoD;
+    bool BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName,
+                   const ModelSettings& settings, std::string* failure = nullptr);
+};
+
+class CDecodeUO : public CDecodeCoD { // version 14: the materials are the skins' names
+public:
+    CDecodeUO() : CDecodeCoD(false) {}
+    bool BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName,
                    const ModelSettings& settings, std::string* failure = nullptr);
 };
 

@@ -115,6 +115,87 @@ std::optional<std::vector<uint8_t>> CXmodel::ReadOwnFile() const {
     return isOpen ? ReadFileBytes(filePath_) : std::nullopt;
 }
 
+namespace {
+
+// A collision piece: uint32 n, n records of 48 bytes, then 24 and 12 bytes.
+constexpr uint64_t kCollisionRecordSize = 48;
+constexpr uint64_t kCollisionTrailerSize = 24 + 12;
+constexpr int kMaxLodSlots = 4;
+
+} // namespace
+
+std::optional<std::vector<uint8_t>> CXmodel::DescriptorBytes(int expectedVersion) {
+    FreeLods();
+    if (!isOpen) {
+        SetFailure("The descriptor " + path + " cannot be opened.");
+        return std::nullopt;
+    }
+    if (version != expectedVersion) {
+        SetFailure("The descriptor " + path + " is not a version " + std::to_string(expectedVersion) + " descriptor.");
+        return std::nullopt;
+    }
+    auto file = ReadOwnFile();
+    if (!file) SetFailure("The descriptor " + path + " cannot be read.");
+    return file;
+}
+
+bool CXmodel::ReadLodTable(ByteReader& r, int lodSlots) {
+    auto damaged = [this](const char* what) {
+        FreeLods();
+        SetFailure("The descriptor " + path + " is damaged: " + what + ".");
+        return false;
+    };
+    FreeLods();
+    float distances[kMaxLodSlots];
+    std::string names[kMaxLodSlots];
+    for (int i = 0; i < lodSlots; ++i) {
+        distances[i] = r.f32();
+        names[i] = r.name62();
+        if (!names[i].empty()) ++lodCount;
+    }
+
+    collisionLod = r.i32();
+    uint32_t pieces = r.u32();
+    if (collisionLod != -1) {
+        if (!r.fits(pieces, 4 + kCollisionTrailerSize)) return damaged("collision pieces run past the end");
+        for (uint32_t i = 0; i < pieces; ++i) {
+            uint64_t size = uint64_t(r.u32()) * kCollisionRecordSize + kCollisionTrailerSize;
+            if (!r.fits(size, 1)) return damaged("a collision piece runs past the end");
+            r.skip(size);
+        }
+    }
+
+    // Used LODs come first; LOD i takes the i-th entry whatever its name.
+    lods.resize(lodCount);
+    for (int i = 0; i < lodCount; ++i) {
+        lods[i].present = 1;
+        lods[i].distance = distances[i];
+        lods[i].meshFileName = names[i];
+    }
+    for (XmodelLod& lod : lods) {
+        uint16_t count = r.u16();
+        if (!r.fits(count, 1)) return damaged("a material list runs past the end");
+        lod.materialCount = count;
+        lod.materials.reserve(count);
+        for (uint16_t m = 0; m < count; ++m)
+            lod.materials.emplace_back(version, MaterialsFolder(*this), r.name62(), settings_);
+    }
+    if (r.overrun()) return damaged("the file ends before its material lists");
+    hitBoxOffset = static_cast<int32_t>(r.pos());
+    hasLodTable_ = true;
+    return true;
+}
+
+void CXmodel::ReadHitBoxes() {
+    if (hitBoxOffset == 0) return;
+    auto file = ReadOwnFile();
+    if (!file) return;
+    ByteReader r(*file);
+    r.seek(static_cast<size_t>(hitBoxOffset));
+    for (XmodelBone& bone : skeleton.bones)
+        for (float& v : bone.hitBox) v = r.f32();
+}
+
 void CXmodel::ReadSkeleton(bool hitBoxAfterName) {
     if (!hasLodTable_) return;
     FreeSkeleton();

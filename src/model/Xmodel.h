@@ -15,6 +15,7 @@
 
 namespace corvane {
 
+class ByteReader;
 class TextFile;
 class IModelWriter;
 class IPreviewRenderer;
@@ -149,6 +150,15 @@ public:
     std::span<const XmodelMesh> loadedMeshes;
 
 protected:
+    // The descriptor's bytes for LoadDescriptor, after freeing the LOD table; nothing (and the
+    // reason in failure()) when the model is not open or not of the expected version.
+    std::optional<std::vector<uint8_t>> DescriptorBytes(int expectedVersion);
+    // What every generation's descriptor holds after its own header: the LOD entries (lodSlots
+    // of them), the collision pieces and one material list per LOD. Fills the LOD table and
+    // hitBoxOffset; false, with the reason in failure(), when the file is damaged.
+    bool ReadLodTable(ByteReader& file, int lodSlots);
+    // Reads a hit box per bone from the descriptor at hitBoxOffset (versions 20, 25, 62).
+    void ReadHitBoxes();
     // The base skeleton reader; version 14 has a hit box after every non-empty bone name.
     void ReadSkeleton(bool hitBoxAfterName);
     // The common LoadSurfaces frame: surface is a fresh, unopened mesh holder and decode

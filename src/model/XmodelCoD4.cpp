@@ -1,6 +1,7 @@
 #include "XmodelCoD4.h"
 
 #include "ByteReader.h"
+#include "MeshRecords.h"
 
 namespace corvane {
 
@@ -8,9 +9,6 @@ namespace {
 
 constexpr int kVersion = 25;
 constexpr int kLodSlots = 4;
-// A collision mesh block: uint32 M, M records of 48 bytes, then 24 and 12 bytes.
-constexpr uint64_t kCollisionRecordSize = 48;
-constexpr uint64_t kCollisionTrailerSize = 24 + 12;
 // Mesh block: three unused header bytes, vertex and triangle counts, a bone-group list
 // ended by a zero count, then the vertices and the triangles.
 constexpr size_t kMeshHeaderSize = 3;
@@ -23,9 +21,7 @@ constexpr size_t kTriangleSize = 6;
 constexpr int kMaxExtraWeights = 3;
 
 void ReadVertexStart(ByteReader& r, XmodelVertex& v) {
-    for (float& n : v.normal) n = r.f32();
-    v.colour = r.u32();
-    for (float& t : v.uv) t = r.f32();
+    ReadNormalColourUv(r, v);
     r.skip(kUnusedVertexFloats);
 }
 
@@ -38,85 +34,23 @@ CXmodelCoD4::CXmodelCoD4(uint8_t cod5, const ModelSettings& settings) : CXmodel(
 CXmodelCoD4::~CXmodelCoD4() = default;
 
 bool CXmodelCoD4::LoadDescriptor() {
-    FreeLods();
-    if (!isOpen || version != kVersion) {
-        SetFailure(isOpen ? "The descriptor " + path + " is not a version 25 descriptor."
-                          : "The descriptor " + path + " cannot be opened.");
-        return false;
-    }
-    auto file = ReadOwnFile();
-    if (!file) {
-        SetFailure("The descriptor " + path + " cannot be read.");
-        return false;
-    }
-    return DecodeDescriptor(*file);
+    auto file = DescriptorBytes(kVersion);
+    return file && DecodeDescriptor(*file);
 }
 
 bool CXmodelCoD4::DecodeDescriptor(std::span<const uint8_t> file) {
-    FreeLods();
-    auto damaged = [this](const char* what) {
-        FreeLods();
-        SetFailure("The descriptor " + path + " is damaged: " + what + ".");
-        return false;
-    };
     ByteReader r(file);
     r.u16(); // version
     r.u8();  // flags, not used
     for (float& b : bounds) b = r.f32();
     physicsPreset = r.name62();
     if (isCoD5) physicsConstraints = r.name62();
-
-    float distances[kLodSlots];
-    std::string names[kLodSlots];
-    lodCount = 0;
-    for (int i = 0; i < kLodSlots; ++i) {
-        distances[i] = r.f32();
-        names[i] = r.name62();
-        if (!names[i].empty()) ++lodCount;
-    }
-
-    collisionLod = r.i32();
-    uint32_t collisionMeshes = r.u32();
-    if (collisionLod != -1) {
-        if (!r.fits(collisionMeshes, 4 + kCollisionTrailerSize)) return damaged("collision meshes run past the end");
-        for (uint32_t i = 0; i < collisionMeshes; ++i) {
-            uint32_t records = r.u32();
-            if (!r.fits(uint64_t(records) * kCollisionRecordSize + kCollisionTrailerSize, 1))
-                return damaged("a collision mesh runs past the end");
-            r.skip(uint64_t(records) * kCollisionRecordSize + kCollisionTrailerSize);
-        }
-    }
-
-    // Used LODs come first; LOD i takes the i-th entry whatever its name.
-    lods.resize(lodCount);
-    for (int i = 0; i < lodCount; ++i) {
-        lods[i].present = 1;
-        lods[i].distance = distances[i];
-        lods[i].meshFileName = names[i];
-    }
-    for (XmodelLod& lod : lods) {
-        uint16_t count = r.u16();
-        if (!r.fits(count, 1)) return damaged("a material list runs past the end");
-        lod.materialCount = count;
-        lod.materials.reserve(count);
-        for (uint16_t m = 0; m < count; ++m)
-            lod.materials.emplace_back(version, MaterialsFolder(*this), r.name62(), settings_);
-    }
-    if (r.overrun()) return damaged("the file ends before its material lists");
-    hitBoxOffset = static_cast<int32_t>(r.pos());
-    hasLodTable_ = true;
-    return true;
+    return ReadLodTable(r, kLodSlots);
 }
 
 void CXmodelCoD4::LoadParts() {
     CXmodel::LoadParts();
-    if (hitBoxOffset == 0) return;
-    auto file = ReadOwnFile();
-    if (!file) return;
-    ByteReader r(*file);
-    r.seek(static_cast<size_t>(hitBoxOffset));
-    for (XmodelBone& bone : skeleton.bones)
-        for (float& v : bone.hitBox) v = r.f32();
+    ReadHitBoxes();
 }
 
 bool CXmodelCoD4::LoadSurfaces(int lod, bool forPreview) {
@@ -156,14 +90,9 @@ bool CXmodelCoD4Surface::Decode(std::span<const uint8_t> file, const XmodelSkele
         uint16_t triangleCount = r.u16();
         mesh.vertexCount = vertexCount;
 
-        uint16_t firstCount = r.u16();
-        uint16_t lastBone = 0;
-        for (uint16_t groupCount = firstCount; groupCount != 0;) {
-            lastBone = r.u16();
-            groupCount = r.u16();
-        }
-
-        if (firstCount == vertexCount) {
+        const BoneGroups groups = ReadBoneGroups(r);
+        const uint16_t lastBone = groups.lastBone;
+        if (groups.firstCount == vertexCount) {
             if (lastBone >= skeleton.boneCount)
                 return damaged(k, "belongs to bone " + std::to_string(lastBone) + ", which the skeleton lacks");
             if (!r.fits(vertexCount, kRigidVertexSize)) return damaged(k, "has more vertices than the file holds");
@@ -174,8 +103,7 @@ bool CXmodelCoD4Surface::Decode(std::span<const uint8_t> file, const XmodelSkele
             for (XmodelVertex& v : mesh.vertices) {
                 ReadVertexStart(r, v);
                 for (float& p : v.position) p = r.f32();
-                if (settings_.placeRigidMeshes)
-                    for (int c = 0; c < 3; ++c) v.position[c] += mesh.rigidBonePosition[c];
+                if (settings_.placeRigidMeshes) AddPosition(v, mesh.rigidBonePosition);
             }
         } else {
             mesh.rigidBone = -1;

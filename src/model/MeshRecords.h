@@ -1,0 +1,44 @@
+#pragma once
+// Pieces of the mesh files that several generations share.
+
+#include "ByteReader.h"
+#include "Xmodel.h"
+
+#include <cstdint>
+
+namespace corvane {
+
+// Normal, colour and texture coordinates: the first 24 bytes of the vertex records of
+// versions 20, 25 and 62.
+inline void ReadNormalColourUv(ByteReader& r, XmodelVertex& v) {
+    for (float& n : v.normal) n = r.f32();
+    v.colour = r.u32();
+    for (float& t : v.uv) t = r.f32();
+}
+
+// The bone-group list of versions 25 and 62: a count; while it is not 0, a bone index and the
+// next count.
+struct BoneGroups {
+    uint16_t firstCount = 0;
+    uint16_t lastBone = 0;    // 0 when the list is empty
+    uint32_t largestBone = 0; // to check every index against the skeleton
+    bool any = false;
+};
+
+inline BoneGroups ReadBoneGroups(ByteReader& r) {
+    BoneGroups groups;
+    groups.firstCount = r.u16();
+    for (uint16_t count = groups.firstCount; count != 0;) {
+        groups.lastBone = r.u16();
+        groups.any = true;
+        if (groups.lastBone > groups.largestBone) groups.largestBone = groups.lastBone;
+        count = r.u16();
+    }
+    return groups;
+}
+
+inline void AddPosition(XmodelVertex& v, const float offset[3]) {
+    for (int c = 0; c < 3; ++c) v.position[c] += offset[c];
+}
+
+} // namespace corvane
