@@ -18,9 +18,18 @@ seeds_for() {
     fuzz_mesh|fuzz_export) echo "$work/sample/xmodelsurfs $real/cod4/xmodelsurfs" ;;
     fuzz_material) echo "$work/sample/materials $real/cod4/materials" ;;
     fuzz_iwi) echo "$real/iwi" ;;
+    fuzz_cod2|fuzz_codbo|fuzz_uo) echo "$work/seeds-$1" ;;
     *) echo "" ;;
   esac
 }
+
+# The generation targets take a first byte that picks the reader: even descriptor, odd mesh.
+for pair in cod2:sample_lamp_cod2 codbo:sample_lamp_bo uo:sample_lamp_uo; do
+  target=${pair%%:*} model=${pair#*:}
+  mkdir -p "$work/seeds-fuzz_$target"
+  { printf '\0'; cat "$work/sample/xmodel/$model"; } >"$work/seeds-fuzz_$target/descriptor"
+  { printf '\1'; cat "$work/sample/xmodelsurfs/${model}_lod0"; } >"$work/seeds-fuzz_$target/mesh"
+done
 
 status=0
 for target in "$build"/bin/fuzz_*; do

@@ -8,7 +8,7 @@ using test::ScratchFolder;
 
 TEST(Cli, RefusesBadCommandLinesWithStatus2) {
     const std::vector<std::vector<std::string>> lines = {
-        {}, {"frobnicate", "x"}, {"obj"}, {"obj", "--lod"}, {"obj", "--lod", "one", "x"}, {"obj", "--frob", "x"},
+        {}, {"frobnicate", "x"}, {"obj"}, {"obj", "--lod"}, {"obj", "--lod", "one", "x"}, {"obj", "--lod", "-1", "x"}, {"obj", "--frob", "x"},
         {"ma", "x"}, {"x", "x"},
     };
     for (const auto& args : lines) {

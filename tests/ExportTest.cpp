@@ -355,3 +355,40 @@ TEST(ExportDriver, ReplacesOutputsWholeAndNeverWritesOutsideTheObjFolder) {
     EXPECT_EQ(ExportObjFiles(-1, bare / "xmodel", "safe", {}).status, ExportStatus::Done);
     EXPECT_FALSE(test::Exists(bare / "obj"));
 }
+
+TEST(ObjExport, WritesEveryGenerationsMeshesAlike) {
+    // One triangle on bone 1, which sits at (0, 0, 2): versions 14 and 20 store positions
+    // relative to it, versions 25 and 62 as model positions.
+    struct Case {
+        int version;
+        float storedZ;
+        const char* createdBy;
+        const char* faces;
+    } cases[] = {
+        {25, 2, "5.5.0.2", "f 1/1/1 3/3/3 2/2/2\n# 1 faces\n\n"},
+        {62, 2, "5.5.0.2", "f 1/1/1 3/3/3 2/2/2\n# 1 faces\n\n"},
+        {20, 0, "5.5.0.2", "f 1/1/1 3/3/3 2/2/2\n# 1 faces\n\n"},
+        {14, 0, "5.0.0.5", "f 1/1/1 3/3/3 2/2/2\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder dir;
+        Model model = test::SmallModel("gen");
+        model.version = c.version;
+        model.skeleton.bones = {{"tag_origin"}, {"j_1", 0, {0, 0, 2}}};
+        model.lods[0].materials = {c.version == 14 ? "skin-1.tga" : "mtl_a"};
+        Mesh mesh = fixture::RigidTriangle(1);
+        for (auto& v : mesh.vertices) v.position[2] = c.storedZ;
+        model.lods[0].meshes = {mesh};
+        ASSERT_EQ(Export(dir, model).status, ExportStatus::Done) << c.version;
+        const std::string group = c.version == 14 ? "g Group0\n\nusemtl skin_1\n" : "g Group0\nusemtl mtl_a\n";
+        EXPECT_EQ(ReadText(dir / "obj/gen_lod0.obj"),
+                  Crlf(std::string("\n# https://quillfen.example/corvane\n# Created by Corvane: Version ") + c.createdBy +
+                       "\n# Created from: gen\n\nmtllib gen_lod0.mtl\n\n"
+                       "v 0.000000 0.000000 2.000000\nv 1.000000 0.000000 2.000000\nv 0.000000 1.000000 2.000000\n"
+                       "# 3 vertices\n\n"
+                       "vt 0.000000 1.000000\nvt 1.000000 1.000000\nvt 0.000000 0.000000\n# 3 UVs\n\n"
+                       "vn 0.000000 0.000000 1.000000\nvn 0.000000 0.000000 1.000000\nvn 0.000000 0.000000 1.000000\n"
+                       "# 3 normals\n\ns off\n" + group + c.faces))
+            << c.version;
+    }
+}

@@ -101,3 +101,41 @@ TEST(PropertyTree, LeavesTheBareTreeForFilesItCannotRead) {
         EXPECT_FALSE(failure.empty()) << name;
     }
 }
+
+TEST(PropertyTree, ShowsEveryGenerationInItsOwnWay) {
+    ScratchFolder dir;
+    fixture::Model uo = test::SmallModel("uo");
+    uo.version = 14;
+    uo.physicsPreset = "never shown";
+    uo.lods[0].materials = {"skin.tga", "skin.tga", "Skin.tga"};
+    fixture::WriteModel(dir.path(), uo);
+    test::WriteText(dir / "skins/skin.tga", "");
+    EXPECT_EQ(Outline(Build(dir, "uo")), R"(3 uo
+  3 Tags
+    1 uo_lod0
+      0 tag_origin
+  3 Surfaces
+    1* uo_lod0
+      4 LOD Distance = 100.00
+      3 Materials
+        1 skin.tga
+        1 Skin.tga
+)"); // listed once per exact name; the file is found whatever its letter case
+
+    fixture::Model cod2 = test::SmallModel("cod2");
+    cod2.version = 20;
+    fixture::WriteModel(dir.path(), cod2);
+    fixture::Material material{"mtl_a", {{"colorMap", "a_col"}}, "", 20};
+    fixture::WriteFile(dir / "materials/mtl_a", fixture::MaterialFile(material));
+    EXPECT_NE(Outline(Build(dir, "cod2")).find("        1 mtl_a\n          2 colorMap: a_col.iwi\n"), std::string::npos);
+
+    fixture::Model bo = test::SmallModel("bo");
+    bo.version = 62;
+    bo.boSpecific = "third";
+    fixture::WriteModel(dir.path(), bo);
+    EXPECT_EQ(FindItem(Build(dir, "bo"), "Physics"), nullptr); // the third name alone shows nothing
+    bo.physicsPreset = "first";
+    fixture::WriteModel(dir.path(), bo);
+    EXPECT_NE(Outline(Build(dir, "bo")).find("  0 Physics\n    4 Preset = first\n    4 CoD BO Specific = third\n"),
+              std::string::npos);
+}

@@ -3,10 +3,11 @@
 // Writes a small working folder to try the suite on: a version 25 model "sample_lamp" with two
 // LODs, each with a rigid textured mesh (the base) and a weighted mesh (the arm) on a skeleton
 // of four bones, its materials with colour, normal and specular maps, converted DDS images, and
-// an item list.
+// an item list; and the same lamp as a version 20 (CoD2), 62 (CoD BO) and 14 (CoD:UO) model.
 
 #include "fixture/ModelFiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -89,6 +90,56 @@ std::vector<uint8_t> SmallDds(uint32_t argb) {
     return b.data;
 }
 
+// A 4 x 4 uncompressed 32-bit TGA image of one colour (version 14 skins).
+std::vector<uint8_t> SmallTga(uint32_t argb) {
+    Bytes b;
+    b.u8(0).u8(0).u8(2).zeros(5).u16(0).u16(0).u16(4).u16(4).u8(32).u8(8);
+    for (int i = 0; i < 16; ++i) b.u32(argb);
+    return b.data;
+}
+
+// Version 14 meshes are triangle strips: here one strip of three indices per triangle.
+Mesh AsStrips(Mesh mesh) {
+    for (const auto& t : mesh.triangles) mesh.strips.push_back({t[0], t[1], t[2]});
+    return mesh;
+}
+
+// The lamp of version 25 written in another generation's files.
+void WriteOtherGeneration(const std::string& folder, Model model, int version, const std::string& name) {
+    model.version = version;
+    model.name = name;
+    model.cod5 = false;
+    if (version != 62) model.physicsPreset.clear();
+    if (version == 62) {
+        model.physicsConstraints = "hinge";
+        model.boSpecific = "sample";
+    }
+    // Versions 14 and 20 store positions relative to the owning bone.
+    std::vector<std::array<float, 3>> bonePositions(model.skeleton.bones.size());
+    for (size_t b = model.skeleton.roots; b < bonePositions.size(); ++b)
+        for (int c = 0; c < 3; ++c)
+            bonePositions[b][c] = model.skeleton.bones[b].offset[c] + bonePositions[model.skeleton.bones[b].parent][c];
+    for (size_t i = 0; i < model.lods.size(); ++i) {
+        Lod& lod = model.lods[i];
+        if (version == 14 || version == 20)
+            for (Mesh& mesh : lod.meshes)
+                for (Vertex& v : mesh.vertices)
+                    for (int c = 0; c < 3; ++c)
+                        v.position[c] -= bonePositions[mesh.rigid() ? mesh.ownerBone() : v.bone][c];
+        lod.meshFileName = name + "_lod" + std::to_string(i);
+        if (version == 20)
+            for (std::string& material : lod.materials) material += "_cod2";
+        if (version == 14) {
+            lod.materials = {"lamp_base.tga", "lamp-arm.tga"};
+            for (Mesh& mesh : lod.meshes) mesh = AsStrips(mesh);
+            for (Vertex& v : lod.meshes[1].vertices) v.weightWord = v.extraWeights ? 1 : 0;
+            lod.meshes[1].trailerRecords = 2;
+        }
+    }
+    if (version == 14) model.lods.resize(std::min<size_t>(model.lods.size(), 3));
+    WriteModel(folder, model);
+}
+
 void WriteSample(const std::string& folder) {
     Model model;
     model.name = "sample_lamp";
@@ -127,7 +178,19 @@ void WriteSample(const std::string& folder) {
     };
     for (auto [name, colour] : images) WriteFile(folder + "/images/" + name + ".dds", SmallDds(colour));
 
-    const std::string itemList = "sample_lamp_lod0,1\n";
+    WriteOtherGeneration(folder, model, 20, "sample_lamp_cod2");
+    WriteOtherGeneration(folder, model, 62, "sample_lamp_bo");
+    WriteOtherGeneration(folder, model, 14, "sample_lamp_uo");
+    // Version 20 material files have a layout of their own: the CoD2 lamp gets copies.
+    for (Material material : materials) {
+        material.version = 20;
+        material.name += "_cod2";
+        WriteFile(folder + "/materials/" + material.name, MaterialFile(material));
+    }
+    WriteFile(folder + "/skins/lamp_base.tga", SmallTga(0xff806040));
+    WriteFile(folder + "/skins/lamp-arm.tga", SmallTga(0xffc0c0c0));
+
+    const std::string itemList = "sample_lamp_lod0,1\nsample_lamp_bo_lod0,1\n";
     WriteFile(folder + "/itemdb.txt", std::vector<uint8_t>(itemList.begin(), itemList.end()));
 }
 

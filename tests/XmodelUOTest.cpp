@@ -1,0 +1,134 @@
+#include "TestSupport.h"
+
+#include "export/ExportDriver.h"
+#include "model/XmodelUO.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace corvane;
+using fixture::Mesh;
+using fixture::Model;
+using test::ScratchFolder;
+
+namespace {
+
+Model UoModel() {
+    Model model = test::SmallModel("uo");
+    model.version = 14;
+    model.lods[0].materials = {"9mm-clip.tga"};
+    model.skeleton.roots = 1;
+    model.skeleton.bones = {{"tag_origin"}, {"j_1", 0, {0, 2, 0}}, {"j_2", 0}, {"j_3", 0}, {"j_4", 1, {0, 0, 0}}};
+    model.skeleton.bones[1].hitBox = {1, 1, 1, 2, 2, 2};
+    return model;
+}
+
+std::unique_ptr<CXmodelUO> Load(const ScratchFolder& dir, const Model& model) {
+    fixture::WriteModel(dir.path(), model);
+    auto m = std::make_unique<CXmodelUO>();
+    EXPECT_TRUE(m->Open(dir / "xmodel", model.name));
+    m->LoadDescriptor();
+    m->LoadParts();
+    return m;
+}
+
+} // namespace
+
+TEST(XmodelUO, ReadsThreeLodsAndASkeletonWithHitBoxes) {
+    ScratchFolder dir;
+    Model model = UoModel();
+    model.lods.push_back({200, "uo_lod1", {"b.tga"}, {fixture::RigidTriangle()}});
+    model.lods.push_back({300, "uo_lod2", {"c.tga"}, {fixture::RigidTriangle()}});
+    auto m = Load(dir, model);
+    ASSERT_EQ(m->lodCount, 3);
+    EXPECT_EQ(m->bounds[0], 0);
+    EXPECT_EQ(m->lods[0].materials[0].GetColorMap(), "9mm-clip.tga");
+    ASSERT_EQ(m->skeleton.boneCount, 5);
+    EXPECT_EQ(m->skeleton.bones[1].hitBox[3], 2);
+    EXPECT_EQ(m->skeleton.bones[4].position[1], 2);
+    EXPECT_TRUE(m->LoadSurfaces(2, false));
+    EXPECT_FALSE(m->LoadSurfaces(3, false));
+}
+
+TEST(XmodelUO, ReadsStripsAndMovesVerticesByTheirBone) {
+    ScratchFolder dir;
+    Model model = UoModel();
+    Mesh rigid = fixture::RigidTriangle(4);
+    rigid.strips = {{0, 1, 2}, {2, 1, 0, 2}};
+    Mesh weighted;
+    weighted.groups = {{1, 0}, {2, 4}};
+    weighted.vertices.resize(3);
+    weighted.vertices[0].position = {1, 0, 0};
+    weighted.vertices[0].weightWord = 3; // 40 bytes
+    weighted.vertices[1].bone = 4;
+    weighted.vertices[1].position = {1, 0, 0};
+    weighted.vertices[2].bone = 0;
+    weighted.vertices[2].position = {7, 7, 7};
+    weighted.strips = {{0, 1, 2}};
+    weighted.trailerRecords = 2;
+    model.lods[0].meshes = {rigid, weighted};
+    auto m = Load(dir, model);
+    ASSERT_TRUE(m->LoadSurfaces(0, false));
+    ASSERT_EQ(m->loadedMeshCount, 2);
+    const XmodelMesh& r = m->loadedMeshes[0];
+    EXPECT_EQ(r.faceListCount, 2);
+    EXPECT_EQ(r.faceLists[1].triangleCount, 4);
+    EXPECT_EQ(r.faceLists[1].indices, (std::vector<uint16_t>{2, 1, 0, 2}));
+    EXPECT_EQ(r.vertices[1].position[0], 1);
+    EXPECT_EQ(r.vertices[1].position[1], 2); // bone 4 sits at (0, 2, 0)
+    EXPECT_EQ(r.vertices[1].bone, -1);
+    const XmodelMesh& w = m->loadedMeshes[1];
+    EXPECT_EQ(w.vertices[1].position[1], 2);
+    EXPECT_EQ(w.vertices[2].position[0], 7); // bone 0 moves nothing
+    EXPECT_EQ(w.decoded, 1);
+}
+
+TEST(XmodelUO, ShortFilesReadZerosAndImpossibleCountsLeaveNoMeshes) {
+    ScratchFolder dir;
+    Model model = UoModel();
+    Mesh weighted;
+    weighted.groups = {{1, 0}, {2, 4}};
+    weighted.vertices.resize(3);
+    weighted.strips = {{0, 1, 2}};
+    weighted.trailerRecords = 3;
+    model.lods[0].meshes = {weighted, fixture::RigidTriangle()};
+    auto bytes = fixture::MeshFile(model.lods[0].meshes, 14);
+    auto m = Load(dir, model);
+
+    // Cut inside the first mesh's trailer: the second mesh reads as zeros.
+    auto cut = bytes;
+    cut.resize(4 + 9 + 4 + 7 + 3 * 36 + 20);
+    fixture::WriteFile(dir / "xmodelsurfs/uo_lod0", cut);
+    ASSERT_TRUE(m->LoadSurfaces(0, false));
+    ASSERT_EQ(m->loadedMeshCount, 2);
+    EXPECT_EQ(m->loadedMeshes[1].vertexCount, 0);
+
+    auto impossible = bytes;
+    impossible[5] = 0xff; // vertex count
+    fixture::WriteFile(dir / "xmodelsurfs/uo_lod0", impossible);
+    EXPECT_FALSE(m->LoadSurfaces(0, false));
+}
+
+TEST(XmodelUO, WritesStripsAsTrianglesWithAlternatingWinding) {
+    ScratchFolder dir;
+    Model model = UoModel();
+    Mesh mesh;
+    mesh.groups = {{8, 0}};
+    mesh.vertices.resize(8);
+    mesh.strips = {{0, 1, 2, 3}, {5, 5, 6, 7}, {1, 2}};
+    model.lods[0].meshes = {mesh};
+    fixture::WriteModel(dir.path(), model);
+    std::filesystem::create_directories(dir / "obj");
+    ASSERT_EQ(ExportObjFiles(0, dir / "xmodel", "uo", {}).status, ExportStatus::Done);
+    std::string obj = test::ReadText(dir / "obj/uo_lod0.obj");
+    const std::string header = test::Crlf("\n# https://quillfen.example/corvane\n# Created by Corvane: Version 5.0.0.5\n"
+                                          "# Created from: uo\n\nmtllib uo_lod0.mtl\n\nv ");
+    EXPECT_EQ(obj.substr(0, header.size()), header);
+    EXPECT_NE(obj.find(test::Crlf("# 8 normals\n\ns off\ng Group0\n\nusemtl _9mm_clip\n"
+                                  "f 1/1/1 3/3/3 2/2/2\nf 3/3/3 4/4/4 2/2/2\nf 7/7/7 8/8/8 6/6/6\n")),
+              std::string::npos);
+    const std::string end = test::Crlf("f 7/7/7 8/8/8 6/6/6\n"); // no face count comment follows
+    EXPECT_EQ(obj.substr(obj.size() - end.size()), end);
+    EXPECT_NE(test::ReadText(dir / "obj/uo_lod0.mtl").find(test::Crlf("newmtl _9mm_clip\n")), std::string::npos);
+}
