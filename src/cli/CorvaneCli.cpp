@@ -151,7 +151,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--lod") {
-            if (i + 1 >= argc || !ParseInt(argv[++i], options.lod)) return UsageError("--lod takes a LOD index");
+            if (i + 1 >= argc || !ParseInt(argv[++i], options.lod) || options.lod < 0)
+                return UsageError("--lod takes a LOD index (0, 1, ...)");
         } else if (arg == "--item-list") {
             if (i + 1 >= argc) return UsageError("--item-list takes a file");
             e.model.itemListPath = argv[++i];

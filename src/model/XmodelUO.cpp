@@ -141,10 +141,7 @@ bool CXmodelUOSurface::Decode(std::span<const uint8_t> file, const XmodelSkeleto
                 moveToBone(v, bone);
             }
         }
-        if (weighted) {
-            if (!r.fits(trailerRecords, kTrailerRecordSize)) return damaged(k, "has more trailer records than the file holds");
-            r.skip(uint64_t(trailerRecords) * kTrailerRecordSize);
-        }
+        if (weighted) r.skip(uint64_t(trailerRecords) * kTrailerRecordSize);
         mesh.decoded = 1;
     }
     return true;
