@@ -8,8 +8,8 @@ using test::ScratchFolder;
 
 TEST(Cli, RefusesBadCommandLinesWithStatus2) {
     const std::vector<std::vector<std::string>> lines = {
-        {}, {"frobnicate", "x"}, {"obj"}, {"obj", "--lod"}, {"obj", "--lod", "one", "x"}, {"obj", "--lod", "-1", "x"}, {"obj", "--frob", "x"},
-        {"ma", "x"}, {"x", "x"},
+        {}, {"frobnicate", "x"}, {"obj"}, {"obj", "--lod"}, {"obj", "--lod", "one", "x"}, {"obj", "--lod", "-1", "x"},
+        {"obj", "--frob", "x"}, {"ma"}, {"x", "--lod"},
     };
     for (const auto& args : lines) {
         test::CliRun run = RunCli(args);

@@ -30,15 +30,17 @@ const char* const kUsage =
     "commands:\n"
     "  info   print the model's property tree\n"
     "  obj    export .obj and .mtl files and the tag report to the obj folder\n"
+    "  ma     export Maya ASCII scenes (.ma) with MEL binding scripts (.mel) and the tag report\n"
+    "  x      export one LOD as a DirectX .x file\n"
     "  tags   write the tag report <name>_tags.html to the obj folder\n"
     "\n"
     "options:\n"
     "  --lod N               the LOD to export (default 0)\n"
-    "  --all                 export every LOD\n"
+    "  --all                 export every LOD (obj, ma)\n"
     "  --scale               scale positions by 2.54\n"
     "  --hitboxes            append the bones' hit boxes to OBJ files\n"
     "  --label-joints        label joints (Maya export)\n"
-    "  --bind-skin           bind the skin to the skeleton (Maya export)\n"
+    "  --bind-skin           ma: bind the skin to the skeleton in the scene\n"
     "  --place-rigid         move rigid meshes to their bones\n"
     "  --cod5                read version 25 descriptors as CoD5 files\n"
     "  --no-convert-tildes   keep '~' in image file names\n"
@@ -52,6 +54,7 @@ struct Options {
     bool all = false;
     bool json = false;
     bool showMaps = true;
+    bool bindSkin = false;
     ExportOptions exportOptions;
     std::vector<std::string> descriptors;
 };
@@ -130,10 +133,18 @@ void RunOne(const Options& options, const std::string& descriptor, JobReporter& 
         return;
     }
     EnsureObjFolder(folder);
-    if (options.command == "obj")
-        job.status = StatusOf(ExportObjFiles(options.all ? -1 : options.lod, folder, name, exportOptions), job);
-    else if (options.command == "tags")
+    const int lodSelection = options.all ? -1 : options.lod;
+    if (options.command == "obj") {
+        job.status = StatusOf(ExportObjFiles(lodSelection, folder, name, exportOptions), job);
+    } else if (options.command == "ma") {
+        const bool bindSkin = options.bindSkin;
+        exportOptions.askBindSkin = [bindSkin] { return bindSkin; };
+        job.status = StatusOf(ExportMaFiles(lodSelection, folder, name, exportOptions), job);
+    } else if (options.command == "x") {
+        job.status = StatusOf(ExportXFile(options.lod, folder, name, exportOptions), job);
+    } else if (options.command == "tags") {
         job.status = StatusOf(WriteTagReportFor(folder, name, exportOptions), job);
+    }
 }
 
 int ParseArguments(int argc, char** argv, Options& options) {
@@ -143,9 +154,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
         std::fputs(kUsage, stdout);
         return -1;
     }
-    if (options.command == "ma" || options.command == "x")
-        return UsageError("the command '" + options.command + "' is not available in this version");
-    if (options.command != "info" && options.command != "obj" && options.command != "tags")
+    if (options.command != "info" && options.command != "obj" && options.command != "ma" && options.command != "x" &&
+        options.command != "tags")
         return UsageError("unknown command '" + options.command + "'");
     ExportOptions& e = options.exportOptions;
     for (int i = 2; i < argc; ++i) {
@@ -165,7 +175,7 @@ int ParseArguments(int argc, char** argv, Options& options) {
         } else if (arg == "--label-joints") {
             e.writer.labelJoints = true;
         } else if (arg == "--bind-skin") {
-            // Answered when the Maya export asks; nothing else reads it.
+            options.bindSkin = true;
         } else if (arg == "--place-rigid") {
             e.model.placeRigidMeshes = true;
         } else if (arg == "--cod5") {

@@ -7,15 +7,25 @@ namespace corvane {
 namespace {
 
 // The model of the descriptor's version, opened and with descriptor and skeleton read.
+const char* const kMayaRefusal = "Sorry, only CoD2/4/5 can be exported Maya ASCII.";
+
+// The descriptor's version byte, or the result that ends the command when it cannot be read
+// or is no model version.
+ExportResult CheckVersion(const std::string& path, int& versionByte) {
+    versionByte = ReadVersionByte(path);
+    if (versionByte < 0) return {ExportStatus::Unreadable, "Cannot read " + path + "."};
+    if (!IsModelVersion(versionByte))
+        return {ExportStatus::UnknownVersion,
+                path + " is an xmodel of version " + std::to_string(versionByte) + ", which is not supported."};
+    return {};
+}
+
 ExportResult LoadModel(const std::string& xmodelFolder, const std::string& fileName, const ExportOptions& options,
                        std::unique_ptr<CXmodel>& model) {
     const std::string path = xmodelFolder + "/" + fileName;
-    int versionByte = ReadVersionByte(path);
-    if (versionByte < 0) return {ExportStatus::Unreadable, "Cannot read " + path + "."};
+    int versionByte;
+    if (ExportResult result = CheckVersion(path, versionByte); result.status != ExportStatus::Done) return result;
     model = CreateModel(versionByte, options.isCoD5, options.model);
-    if (!model)
-        return {ExportStatus::UnknownVersion,
-                path + " is an xmodel of version " + std::to_string(versionByte) + ", which is not supported."};
     model->Open(xmodelFolder, fileName);
     model->LoadDescriptor();
     model->LoadParts();
@@ -65,6 +75,58 @@ ExportResult ExportObjFiles(int lodSelection, const std::string& xmodelFolder, c
         }
     }
     model->WriteTagReport(fileName);
+    return result;
+}
+
+ExportResult ExportMaFiles(int lodSelection, const std::string& xmodelFolder, const std::string& fileName,
+                           const ExportOptions& options) {
+    int versionByte;
+    ExportResult check = CheckVersion(xmodelFolder + "/" + fileName, versionByte);
+    if (check.status == ExportStatus::Unreadable) return check;
+    if (versionByte < 20) {
+        options.writer.report().Message(kMayaRefusal);
+        return {ExportStatus::Refused, ""};
+    }
+    if (check.status != ExportStatus::Done) return check;
+    std::unique_ptr<CXmodel> model;
+    ExportResult result = LoadModel(xmodelFolder, fileName, options, model);
+    if (!model) return result;
+    ModelExporter exporter(options.writer);
+    model->AttachWriter(&exporter);
+    if (model->skeleton.boneCount >= 2 && options.askBindSkin) model->bindSkin = options.askBindSkin() ? 1 : 0;
+
+    for (int i = 0; i < model->lodCount; ++i) {
+        if (lodSelection != -1 && lodSelection != i) continue;
+        // A LOD that fails stops the export; what was written for earlier LODs stays.
+        if (!model->LoadSurfaces(i, false)) {
+            result.status = ExportStatus::LodFailed;
+            result.detail = "LOD " + std::to_string(i) + " failed to load: " + model->failure();
+            return result;
+        }
+        model->WriteMa(i, model->loadedMeshes);
+    }
+    model->WriteTagReport(fileName);
+    return result;
+}
+
+ExportResult ExportXFile(int lod, const std::string& xmodelFolder, const std::string& fileName,
+                         const ExportOptions& options) {
+    int versionByte;
+    if (ExportResult result = CheckVersion(xmodelFolder + "/" + fileName, versionByte);
+        result.status != ExportStatus::Done)
+        return result;
+    if (versionByte != 25 && versionByte != 62)
+        return {ExportStatus::Refused, "The .X export takes version 25 and 62 models only; " + fileName +
+                                           " is of version " + std::to_string(versionByte) + "."};
+    std::unique_ptr<CXmodel> model;
+    ExportResult result = LoadModel(xmodelFolder, fileName, options, model);
+    if (!model) return result;
+    if (!model->LoadSurfaces(lod, false)) {
+        result.status = ExportStatus::LodFailed;
+        result.detail = "LOD " + std::to_string(lod) + " failed to load: " + model->failure();
+        return result;
+    }
+    ModelExporter(options.writer).WriteX(*model, lod);
     return result;
 }
 

@@ -37,16 +37,19 @@ public:
     void WriteHitBoxes(const CXmodel& model, TextFile& out, bool scaled) override;
     void WriteHitBoxCube(TextFile& out, const float box[6], const std::string& group, bool scaled) override;
 
+    // The loaded meshes of a version 25 or 62 model's LOD as a DirectX .X file.
+    bool WriteX(const CXmodel& model, int lod);
+
     // Version 14: loads the LOD itself and writes its triangle strips as OBJ. False when the
     // LOD does not load or the file cannot be created.
     bool WriteObjV14(CXmodel& model, int lod);
 
-private:
     // Opens path in the obj folder for the output named name; false (and nothing written)
     // when the name would lead outside the folder or the file cannot be created.
     bool OpenOutput(TextFile& out, const CXmodel& model, const std::string& name, const char* extension);
     bool Finish(TextFile& out);
 
+private:
     ExportSettings settings_;
 };
 

@@ -228,6 +228,4 @@ bool ModelExporter::WriteMtl(const CXmodel& model, int lod) {
     return Finish(out);
 }
 
-int ModelExporter::WriteMa(CXmodel&, int, std::span<const XmodelMesh>) { return 0; }
-
 } // namespace corvane

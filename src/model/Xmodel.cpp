@@ -218,7 +218,10 @@ bool CXmodel::LoadSurfacesWith(int lod, bool forPreview, std::unique_ptr<CXmodel
     surfaceObject.reset();
     loadedMeshes = {};
     loadedMeshCount = 0;
-    if (lod < 0 || lod >= lodCount) return false;
+    if (lod < 0 || lod >= lodCount) {
+        SetFailure("The model has no LOD " + std::to_string(lod) + ".");
+        return false;
+    }
     if (!surface->Open(SurfsFolder(*this), lods[lod].meshFileName)) {
         SetFailure("The mesh file " + surface->path + " is missing.");
         return false;

@@ -51,7 +51,10 @@ bool CXmodelUO::LoadSurfaces(int lod, bool forPreview) {
     surfaceObject.reset();
     loadedMeshes = {};
     loadedMeshCount = 0;
-    if (lod < 0 || lod > 2 || lod >= lodCount) return false;
+    if (lod < 0 || lod > 2 || lod >= lodCount) {
+        SetFailure("The model has no LOD " + std::to_string(lod) + ".");
+        return false;
+    }
     auto surface = std::make_unique<CXmodelUOSurface>(settings_);
     if (!surface->Open(SurfsFolder(*this), lods[lod].meshFileName)) {
         SetFailure("The mesh file " + surface->path + " is missing.");

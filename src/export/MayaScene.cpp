@@ -1,0 +1,332 @@
+// The Maya ASCII scene of one LOD: cameras, one polygon mesh per model mesh, one lambert
+// material with a file texture per distinct material, then the skeleton and the binding
+// (MayaSkeleton.cpp).
+
+#include "MayaScene.h"
+#include "ModelExporter.h"
+#include "TextFile.h"
+
+#include "model/FileIo.h"
+#include "model/Xmodel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+namespace corvane {
+
+namespace {
+
+// The scene's fixed opening. Three lines are formats: the scene's name (kNameLine), the
+// perspective camera's position (kCameraLine) and its centre of interest (kInterestLine).
+const char* const kSceneHeader[] = {
+    "//Maya ASCII 6.0 scene\n",
+    "//Created by Corvane 5.4\n",
+    "//Name: %s\n",
+    "//Codeset: 1252\n",
+    "requires maya \"6.0\";\n",
+    "currentUnit -l centimeter -a degree -t film;\n",
+    "fileInfo \"application\" \"maya\";\n",
+    "fileInfo \"product\" \"Maya Unlimited 8.5\";\n",
+    "fileInfo \"version\" \"8.5\";\n",
+    "fileInfo \"cutIdentifier\" \"200612162224-692032\";\n",
+    "createNode transform -s -n \"persp\";\n",
+    "\tsetAttr \".v\" no;\n",
+    "\tsetAttr \".t\" -type \"double3\" %f -%f %f ;\n",
+    "\tsetAttr \".r\" -type \"double3\" 75.0 0 45.0 ;\n",
+    "createNode camera -s -n \"perspShape\" -p \"persp\";\n",
+    "\tsetAttr -k off \".v\" no;\n",
+    "\tsetAttr \".fl\" 34.999999999999993;\n",
+    "\tsetAttr \".ncp\" 0.03937007874015748;\n",
+    "\tsetAttr \".fcp\" 7874.0157480314956;\n",
+    "\tsetAttr \".coi\" %f ;\n",
+    "\tsetAttr \".imn\" -type \"string\" \"persp\";\n",
+    "\tsetAttr \".den\" -type \"string\" \"persp_depth\";\n",
+    "\tsetAttr \".man\" -type \"string\" \"persp_mask\";\n",
+    "\tsetAttr \".hc\" -type \"string\" \"viewSet -p %camera\";\n",
+    "createNode transform -s -n \"top\";\n",
+    "\tsetAttr \".v\" no;\n",
+    "\tsetAttr \".t\" -type \"double3\" 0 0 100.1 ;\n",
+    "createNode camera -s -n \"topShape\" -p \"top\";\n",
+    "\tsetAttr -k off \".v\" no;\n",
+    "\tsetAttr \".rnd\" no;\n",
+    "\tsetAttr \".ncp\" 0.03937007874015748;\n",
+    "\tsetAttr \".fcp\" 7874.0157480314956;\n",
+    "\tsetAttr \".coi\" 100.1;\n",
+    "\tsetAttr \".ow\" 30;\n",
+    "\tsetAttr \".imn\" -type \"string\" \"top\";\n",
+    "\tsetAttr \".den\" -type \"string\" \"top_depth\";\n",
+    "\tsetAttr \".man\" -type \"string\" \"top_mask\";\n",
+    "\tsetAttr \".hc\" -type \"string\" \"viewSet -t %camera\";\n",
+    "\tsetAttr \".o\" yes;\n",
+    "createNode transform -s -n \"front\";\n",
+    "\tsetAttr \".v\" no;\n",
+    "\tsetAttr \".t\" -type \"double3\" 0 -100.1 0 ;\n",
+    "\tsetAttr \".r\" -type \"double3\" 89.999999999999986 0 0 ;\n",
+    "createNode camera -s -n \"frontShape\" -p \"front\";\n",
+    "\tsetAttr -k off \".v\" no;\n",
+    "\tsetAttr \".rnd\" no;\n",
+    "\tsetAttr \".ncp\" 0.03937007874015748;\n",
+    "\tsetAttr \".fcp\" 7874.0157480314956;\n",
+    "\tsetAttr \".coi\" 100.1;\n",
+    "\tsetAttr \".ow\" 30;\n",
+    "\tsetAttr \".imn\" -type \"string\" \"front\";\n",
+    "\tsetAttr \".den\" -type \"string\" \"front_depth\";\n",
+    "\tsetAttr \".man\" -type \"string\" \"front_mask\";\n",
+    "\tsetAttr \".hc\" -type \"string\" \"viewSet -f %camera\";\n",
+    "\tsetAttr \".o\" yes;\n",
+    "createNode transform -s -n \"side\";\n",
+    "\tsetAttr \".v\" no;\n",
+    "\tsetAttr \".t\" -type \"double3\" 100.1 0 0 ;\n",
+    "\tsetAttr \".r\" -type \"double3\" 90 1.2722218725854067e-014 89.999999999999986 ;\n",
+    "createNode camera -s -n \"sideShape\" -p \"side\";\n",
+    "\tsetAttr -k off \".v\" no;\n",
+    "\tsetAttr \".rnd\" no;\n",
+    "\tsetAttr \".ncp\" 0.03937007874015748;\n",
+    "\tsetAttr \".fcp\" 7874.0157480314956;\n",
+    "\tsetAttr \".coi\" 100.1;\n",
+    "\tsetAttr \".ow\" 30;\n",
+    "\tsetAttr \".imn\" -type \"string\" \"side\";\n",
+    "\tsetAttr \".den\" -type \"string\" \"side_depth\";\n",
+    "\tsetAttr \".man\" -type \"string\" \"side_mask\";\n",
+    "\tsetAttr \".hc\" -type \"string\" \"viewSet -s %camera\";\n",
+    "\tsetAttr \".o\" yes;\n",
+    "createNode lightLinker -n \"lightLinker1\";\n",
+    "\tsetAttr -s 3 \".lnk\";\n",
+    "\tsetAttr -s 3 \".slnk\";\n",
+    "createNode displayLayerManager -n \"layerManager\";\n",
+    "createNode displayLayer -n \"defaultLayer\";\n",
+    "createNode renderLayerManager -n \"renderLayerManager\";\n",
+    "createNode renderLayer -n \"defaultRenderLayer\";\n",
+    "\tsetAttr \".g\" yes;\n",
+    "select -ne :renderPartition;\n",
+    "\tsetAttr -s 2 \".st\";\n",
+    "select -ne :renderGlobalsList1;\n",
+    "select -ne :defaultShaderList1;\n",
+    "\tsetAttr -s 2 \".s\";\n",
+    "select -ne :postProcessList1;\n",
+    "\tsetAttr -s 2 \".p\";\n",
+    "select -ne :defaultRenderUtilityList1;\n",
+    "select -ne :lightList1;\n",
+    "select -ne :defaultTextureList1;\n",
+    "select -ne :lambert1;\n",
+    "select -ne :initialShadingGroup;\n",
+    "\tsetAttr \".ro\" yes;\n",
+    "select -ne :initialParticleSE;\n",
+    "\tsetAttr \".ro\" yes;\n",
+    "select -ne :initialMaterialInfo;\n",
+    "select -ne :hardwareRenderGlobals;\n",
+    "\tsetAttr \".ctrs\" 256;\n",
+    "\tsetAttr \".btrs\" 512;\n",
+    "select -ne :defaultHardwareRenderGlobals;\n",
+    "\tsetAttr \".fn\" -type \"string\" \"im\";\n",
+    "\tsetAttr \".res\" -type \"string\" \"ntsc_4d 646 485 1.333\";\n",
+    "select -ne :ikSystem;\n",
+    "\tsetAttr -s 4 \".sol\";\n",
+    "connectAttr \":defaultLightSet.msg\" \"lightLinker1.lnk[0].llnk\";\n",
+    "connectAttr \":initialShadingGroup.msg\" \"lightLinker1.lnk[0].olnk\";\n",
+    "connectAttr \":defaultLightSet.msg\" \"lightLinker1.lnk[1].llnk\";\n",
+    "connectAttr \":initialParticleSE.msg\" \"lightLinker1.lnk[1].olnk\";\n",
+    "connectAttr \":defaultLightSet.msg\" \"lightLinker1.slnk[0].sllk\";\n",
+    "connectAttr \":initialShadingGroup.msg\" \"lightLinker1.slnk[0].solk\";\n",
+    "connectAttr \":defaultLightSet.msg\" \"lightLinker1.slnk[1].sllk\";\n",
+    "connectAttr \":initialParticleSE.msg\" \"lightLinker1.slnk[1].solk\";\n",
+    "connectAttr \"layerManager.dli[0]\" \"defaultLayer.id\";\n",
+    "connectAttr \"renderLayerManager.rlmi[0]\" \"defaultRenderLayer.rlid\";\n",
+    "connectAttr \"lightLinker1.msg\" \":lightList1.ln\" -na;\n",
+    "\n\n",
+};
+constexpr size_t kNameLine = 2;
+constexpr size_t kCameraLine = 12;
+constexpr size_t kInterestLine = 19;
+
+const char* const kShadingNodes =
+    "createNode shadingEngine -n \"%sSG\";\n"
+    "\tsetAttr \".ihi\" 0;\n"
+    "\tsetAttr \".ro\" yes;\n"
+    "createNode materialInfo -n \"%sMI\";\n"
+    "createNode lambert -n \"%s\";\n"
+    "\tsetAttr \".ambc\" -type \"float3\" 1 1 1 ;\n"
+    "createNode file -n \"%sFILE\";\n";
+const char* const kShadingTexture =
+    "\tsetAttr \".ftn\" -type \"string\" \"../images/%s\";\n";
+const char* const kShadingEnd =
+    "if(getAttr(\"%sFILE.fha\")) connectAttr %sFILE.ot %s.it;\n"
+    "createNode place2dTexture -n \"%sP2DT\";\n"
+    "\n";
+
+// The connections of one material: every %s is its name, every %d its light link number.
+const char* const kMaterialConnections[] = {
+    "connectAttr \":defaultLightSet.msg\" \"lightLinker1.lnk[%d].llnk\";\n",
+    "connectAttr \"%sSG.msg\" \"lightLinker1.lnk[%d].olnk\";\n",
+    "connectAttr \":defaultLightSet.msg\" \"lightLinker1.slnk[%d].sllk\";\n",
+    "connectAttr \"%sSG.msg\" \"lightLinker1.slnk[%d].solk\";\n",
+    "connectAttr \"%s.oc\" \"%sSG.ss\";\n",
+    "connectAttr \"%sSG.msg\" \"%sMI.sg\";\n",
+    "connectAttr \"%s.msg\" \"%sMI.m\";\n",
+    "connectAttr \"%sFILE.msg\" \"%sMI.t\" -na;\n",
+    "connectAttr \"%sFILE.oc\" \"%s.c\";\n",
+    "connectAttr \"%sP2DT.c\" \"%sFILE.c\";\n",
+    "connectAttr \"%sP2DT.tf\" \"%sFILE.tf\";\n",
+    "connectAttr \"%sP2DT.rf\" \"%sFILE.rf\";\n",
+    "connectAttr \"%sP2DT.mu\" \"%sFILE.mu\";\n",
+    "connectAttr \"%sP2DT.mv\" \"%sFILE.mv\";\n",
+    "connectAttr \"%sP2DT.s\" \"%sFILE.s\";\n",
+    "connectAttr \"%sP2DT.wu\" \"%sFILE.wu\";\n",
+    "connectAttr \"%sP2DT.wv\" \"%sFILE.wv\";\n",
+    "connectAttr \"%sP2DT.re\" \"%sFILE.re\";\n",
+    "connectAttr \"%sP2DT.of\" \"%sFILE.of\";\n",
+    "connectAttr \"%sP2DT.r\" \"%sFILE.ro\";\n",
+    "connectAttr \"%sP2DT.n\" \"%sFILE.n\";\n",
+    "connectAttr \"%sP2DT.vt1\" \"%sFILE.vt1\";\n",
+    "connectAttr \"%sP2DT.vt2\" \"%sFILE.vt2\";\n",
+    "connectAttr \"%sP2DT.vt3\" \"%sFILE.vt3\";\n",
+    "connectAttr \"%sP2DT.vc1\" \"%sFILE.vc1\";\n",
+    "connectAttr \"%sP2DT.o\" \"%sFILE.uv\";\n",
+    "connectAttr \"%sP2DT.ofs\" \"%sFILE.fs\";\n",
+    "connectAttr \"%sSG.pa\" \":renderPartition.st\" -na;\n",
+    "connectAttr \"%s.msg\" \":defaultShaderList1.s\" -na;\n",
+    "connectAttr \"%sP2DT.msg\" \":defaultRenderUtilityList1.u\" -na;\n",
+    "connectAttr \"%sFILE.msg\" \":defaultTextureList1.tx\" -na;\n",
+    "\n",
+};
+
+// Each %s of line replaced by name and each %d by number.
+std::string Substitute(std::string_view line, const std::string& name, int number) {
+    std::string out;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '%' && i + 1 < line.size() && (line[i + 1] == 's' || line[i + 1] == 'd')) {
+            out += line[i + 1] == 's' ? name : std::to_string(number);
+            ++i;
+        } else {
+            out += line[i];
+        }
+    }
+    return out;
+}
+
+void WriteHeader(TextFile& out, const CXmodel& model, const std::string& sceneName, double s) {
+    // The perspective camera looks at the model from twice its lower corner.
+    const double x = std::fabs(model.bounds[0]), y = std::fabs(model.bounds[1]), z = std::fabs(model.bounds[2]);
+    const float cx = static_cast<float>(2 * s * model.bounds[0]), cy = static_cast<float>(2 * s * model.bounds[1]),
+                cz = static_cast<float>(2 * s * model.bounds[2]);
+    const float interest = std::sqrt(cx * cx + cy * cy + cz * cz);
+    for (size_t i = 0; i < std::size(kSceneHeader); ++i) {
+        if (i == kNameLine)
+            out.Print(kSceneHeader[i], sceneName);
+        else if (i == kCameraLine)
+            out.Print(kSceneHeader[i], 2 * s * x, 2 * s * y, s * z);
+        else if (i == kInterestLine)
+            out.Print(kSceneHeader[i], interest);
+        else
+            out.Write(kSceneHeader[i]);
+    }
+}
+
+// One polygon mesh. Every triangle owns its three edges; face t runs over the corners i2, i1,
+// i0, the reverse of the file's order.
+void WriteMesh(TextFile& out, const XmodelMesh& mesh, int i, const std::string& sceneName, double s) {
+    const int v = mesh.vertexCount;
+    const std::vector<uint16_t> none;
+    const std::vector<uint16_t>& indices = mesh.faceLists.empty() ? none : mesh.faceLists[0].indices;
+    const int t = static_cast<int>(indices.size() / 3);
+    auto normal = [&](uint16_t index) -> const float* {
+        static const float zero[3] = {};
+        return index < mesh.vertices.size() ? mesh.vertices[index].normal : zero;
+    };
+
+    out.Print("createNode transform -n \"Mesh%d\" -p \"%s\";\n", i, sceneName);
+    out.Print("\tsetAttr \".rp\" -type \"double3\" %f %f %f ;\n", mesh.rigidBonePosition[0], mesh.rigidBonePosition[1],
+              mesh.rigidBonePosition[2]);
+    out.Print("\tsetAttr \".sp\" -type \"double3\" %f %f %f ;\n", mesh.rigidBonePosition[0], mesh.rigidBonePosition[1],
+              mesh.rigidBonePosition[2]);
+    out.Print("createNode mesh -n \"MeshShape%d\" -p \"Mesh%d\";\n", i, i);
+    out.Write("\tsetAttr -k off \".v\";\n");
+    out.Print("\tsetAttr \".iog[0].og[0].gcl\" -type \"componentList\" 1 \"f[0:%d]\";\n", t - 1);
+    out.Write("\tsetAttr \".uvst[0].uvsn\" -type \"string\" \"map1\";\n");
+    out.Print("\tsetAttr -s %d \".uvst[0].uvsp[0:%d]\" -type \"float2\" ", v, v - 1);
+    for (int j = 0; j < v; ++j)
+        out.Print(j % 4 == 0 ? "\n\t\t%f %f" : " %f %f", mesh.vertices[j].uv[0], 1.0 - mesh.vertices[j].uv[1]);
+    out.Write(";\n");
+    out.Write("\tsetAttr \".cuvs\" -type \"string\" \"map1\";\n");
+    out.Write("\tsetAttr \".dcc\" -type \"string\" \"Ambient+Diffuse\";\n");
+    out.Write("\tsetAttr \".covm[0]\"  0 1 1;\n");
+    out.Write("\tsetAttr \".cdvm[0]\"  0 1 1;\n");
+    out.Print("\tsetAttr -s %d \".vt[0:%d]\"  ", v, v - 1);
+    for (int j = 0; j < v; ++j) {
+        const float* p = mesh.vertices[j].position;
+        out.Print(j % 2 == 0 ? "\n\t\t%10.6f %10.6f %10.6f" : " %10.6f %10.6f %10.6f", p[0] * s, p[1] * s, p[2] * s);
+    }
+    out.Write(";\n");
+    out.Print("\tsetAttr -s %d \".ed[0:%d]\"  ", 3 * t, 3 * t - 1);
+    for (int k = 0; k < t; ++k) {
+        const int i0 = indices[3 * k], i1 = indices[3 * k + 1], i2 = indices[3 * k + 2];
+        out.Print("\n\t\t%d %d 0 %d %d 0 %d %d 0", i2, i1, i1, i0, i0, i2);
+    }
+    out.Write(";\n");
+    out.Print("\tsetAttr -s %d \".n[0:%d]\" -type \"float3\"", 3 * t, 3 * t - 1);
+    for (int k = 0; k < t; ++k) {
+        const float *n0 = normal(indices[3 * k]), *n1 = normal(indices[3 * k + 1]), *n2 = normal(indices[3 * k + 2]);
+        out.Print("\n\t\t%9.6f %9.6f %9.6f ", n2[0], n2[1], n2[2]);
+        out.Print(" %9.6f %9.6f %9.6f ", n1[0], n1[1], n1[2]);
+        out.Print(" %9.6f %9.6f %9.6f", n0[0], n0[1], n0[2]);
+    }
+    out.Write(";\n");
+    out.Print("\tsetAttr -s %d \".fc[0:%d]\" -type \"polyFaces\"", t, t - 1);
+    for (int k = 0; k < t; ++k) {
+        out.Print("\n\t\tf 3 %d %d %d", 3 * k, 3 * k + 1, 3 * k + 2);
+        out.Print("\n\t\tmu 0 3 %d %d %d", indices[3 * k + 2], indices[3 * k + 1], indices[3 * k]);
+    }
+    out.Write(";\n");
+    out.Write("\tsetAttr \".cd\" -type \"dataPolyComponent\" Index_Data Edge 0 ;\n\n");
+}
+
+} // namespace
+
+int ModelExporter::WriteMa(CXmodel& model, int lod, std::span<const XmodelMesh> meshes) {
+    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return 0;
+    const XmodelLod& lodRecord = model.lods[lod];
+    TextFile out;
+    if (!OpenOutput(out, model, lodRecord.meshFileName, ".ma")) return 0;
+    const double s = settings_.scale ? kScaleFactor : 1.0;
+    const std::string& sceneName = lodRecord.meshFileName;
+
+    WriteHeader(out, model, sceneName, s);
+    out.Print("\ncreateNode transform -n \"%s\";\n", sceneName);
+    out.Write("\tsetAttr \".ove\" yes;\n");
+    for (size_t i = 0; i < meshes.size(); ++i) WriteMesh(out, meshes[i], static_cast<int>(i), sceneName, s);
+
+    // Mesh i wears material i of the LOD; a mesh without one is left out of the shading.
+    const size_t shaded = std::min(meshes.size(), lodRecord.materials.size());
+    std::vector<const CMaterial*> distinct;
+    for (size_t i = 0; i < shaded; ++i) {
+        const CMaterial& material = lodRecord.materials[i];
+        auto sameName = [&](const CMaterial* m) { return m->name == material.name; };
+        if (std::any_of(distinct.begin(), distinct.end(), sameName)) continue;
+        distinct.push_back(&material);
+        const std::string& n = material.name;
+        out.Print(kShadingNodes, n, n, n, n);
+        out.Print(kShadingTexture, material.GetColorMap());
+        out.Print(kShadingEnd, n, n, n, n);
+    }
+    int link = 2;
+    for (const CMaterial* material : distinct) {
+        for (const char* line : kMaterialConnections) out.Write(Substitute(line, material->name, link));
+        ++link;
+    }
+    for (size_t i = 0; i < shaded; ++i) {
+        const std::string& n = lodRecord.materials[i].name;
+        out.Print("connectAttr \"%sSG.mwc\" \"MeshShape%d.iog.og[0].gco\";\n", n, static_cast<int>(i));
+        out.Print("connectAttr \"MeshShape%d.iog\" \"%sSG.dsm\" -na;\n", static_cast<int>(i), n);
+        out.Write("\n");
+    }
+
+    WriteJoints(out, model.skeleton, settings_);
+    if (model.bindSkin) WriteBindingScripts(out, model.skeleton, meshes);
+    WriteMelScript(model, meshes, settings_);
+
+    out.Print("\n\n// End of %s\n", sceneName);
+    return Finish(out) ? 1 : 0;
+}
+
+} // namespace corvane
