@@ -289,7 +289,7 @@ int ModelExporter::WriteMa(CXmodel& model, int lod, std::span<const XmodelMesh> 
     TextFile out;
     if (!OpenOutput(out, model, lodRecord.meshFileName, ".ma")) return 0;
     const double s = settings_.scale ? kScaleFactor : 1.0;
-    const std::string& sceneName = lodRecord.meshFileName;
+    const std::string sceneName = MayaName(lodRecord.meshFileName);
 
     WriteHeader(out, model, sceneName, s);
     out.Print("\ncreateNode transform -n \"%s\";\n", sceneName);
@@ -304,18 +304,18 @@ int ModelExporter::WriteMa(CXmodel& model, int lod, std::span<const XmodelMesh> 
         auto sameName = [&](const CMaterial* m) { return m->name == material.name; };
         if (std::any_of(distinct.begin(), distinct.end(), sameName)) continue;
         distinct.push_back(&material);
-        const std::string& n = material.name;
+        const std::string n = MayaName(material.name);
         out.Print(kShadingNodes, n, n, n, n);
-        out.Print(kShadingTexture, material.GetColorMap());
+        out.Print(kShadingTexture, MayaName(material.GetColorMap()));
         out.Print(kShadingEnd, n, n, n, n);
     }
     int link = 2;
     for (const CMaterial* material : distinct) {
-        for (const char* line : kMaterialConnections) out.Write(Substitute(line, material->name, link));
+        for (const char* line : kMaterialConnections) out.Write(Substitute(line, MayaName(material->name), link));
         ++link;
     }
     for (size_t i = 0; i < shaded; ++i) {
-        const std::string& n = lodRecord.materials[i].name;
+        const std::string n = MayaName(lodRecord.materials[i].name);
         out.Print("connectAttr \"%sSG.mwc\" \"MeshShape%d.iog.og[0].gco\";\n", n, static_cast<int>(i));
         out.Print("connectAttr \"MeshShape%d.iog\" \"%sSG.dsm\" -na;\n", static_cast<int>(i), n);
         out.Write("\n");
