@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <set>
 
 using namespace corvane;
 using test::ScratchFolder;
@@ -126,4 +127,55 @@ TEST(RealData, ModelsWhoseFileNamesDifferInLetterCaseLoadWhole) {
         for (const TreeItem& lod : surfaces->children) EXPECT_EQ(lod.image, TreeItem::Present) << lod.text;
         EXPECT_EQ(FindItem(tree, "Tags")->children[0].image, TreeItem::Present) << c.name;
     }
+}
+
+TEST(RealData, MayaScenesAreConsistentAndXFilesReadBack) {
+    if (!fs::exists(test::RealData("cod4/xmodel"))) GTEST_SKIP() << "no real data";
+    ScratchFolder dir;
+    LinkWorkingFolder(dir);
+    const bool assimp = HaveAssimp();
+    const std::regex created("createNode \\w+ -n \"([^\"]+)\"");
+    const std::regex connected("connectAttr \"([^\":.][^\".]*)\\.[^\"]*\" \"([^\":.][^\".]*)?");
+    for (const char* name : kModels) {
+        SCOPED_TRACE(name);
+        ExportOptions options;
+        options.askBindSkin = [] { return true; };
+        ASSERT_EQ(ExportMaFiles(-1, dir / "xmodel", name, options).status, ExportStatus::Done);
+        ASSERT_EQ(ExportXFile(0, dir / "xmodel", name, options).status, ExportStatus::Done);
+
+        CXmodelCoD4 model(false);
+        ASSERT_TRUE(model.Open(dir / "xmodel", name));
+        ASSERT_TRUE(model.LoadDescriptor());
+        model.LoadParts();
+        for (int lod = 0; lod < model.lodCount; ++lod) {
+            const std::string scene = test::ReadText(dir / ("obj/" + model.lods[lod].meshFileName + ".ma"));
+            ASSERT_FALSE(scene.empty()) << "LOD " << lod;
+            EXPECT_TRUE(test::Exists(dir / ("obj/" + model.lods[lod].meshFileName + ".mel")));
+            std::set<std::string> nodes;
+            size_t joints = 0;
+            for (auto it = std::sregex_iterator(scene.begin(), scene.end(), created); it != std::sregex_iterator(); ++it) {
+                nodes.insert((*it)[1]);
+                joints += it->str().rfind("createNode joint ", 0) == 0;
+            }
+            EXPECT_EQ(joints, model.skeleton.bones.size());
+            size_t checked = 0;
+            for (auto it = std::sregex_iterator(scene.begin(), scene.end(), connected); it != std::sregex_iterator(); ++it)
+                for (int side : {1, 2}) {
+                    if (!(*it)[side].matched) continue;
+                    EXPECT_TRUE(nodes.count((*it)[side])) << (*it)[side] << " in LOD " << lod;
+                    ++checked;
+                }
+            EXPECT_GT(checked, 2 * model.skeleton.bones.size() - 2);
+        }
+
+        ASSERT_TRUE(model.LoadSurfaces(0, false));
+        long faces = 0;
+        for (const XmodelMesh& mesh : model.loadedMeshes) faces += mesh.faceLists[0].triangleCount;
+        if (assimp) {
+            auto [readFaces, readVertices] = AssimpCounts(dir / ("obj/" + model.lods[0].meshFileName + ".x"));
+            EXPECT_EQ(readFaces, faces);
+            EXPECT_EQ(readVertices, 3 * faces);
+        }
+    }
+    if (!assimp) GTEST_SKIP() << "assimp is not installed: .X files were not read back";
 }
