@@ -1,4 +1,5 @@
-// A skeleton and a mesh file of any content, decoded and written as OBJ, MTL and tag report:
+// A skeleton and a mesh file of any content, decoded and written as OBJ, MTL, Maya scene with
+// MEL script, .X and tag report:
 // the writers must cope with whatever the readers let through. The input is split at its
 // first 0xff 0xfe pair: skeleton before, mesh file after.
 #include "export/ModelExporter.h"
@@ -51,7 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.exportHitboxes = true;
     settings.scale = size % 2;
     corvane::ModelExporter exporter(settings);
-    if (decoded) exporter.WriteObj(model, 0, surface.meshes);
+    if (decoded && !surface.meshes.empty()) {
+        exporter.WriteObj(model, 0, surface.meshes);
+        model.bindSkin = 1;
+        model.path = model.folder + "/" + model.fileName;
+        exporter.WriteMa(model, 0, surface.meshes);
+        model.loadedMeshes = surface.meshes;
+        exporter.WriteX(model, 0);
+    }
     exporter.WriteMtl(model, 0);
     exporter.WriteTagReport(model, "fuzz");
     return 0;
