@@ -12,9 +12,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
-#include <fcntl.h>
 #include <unistd.h>
 
 using namespace corvane;
@@ -40,8 +40,8 @@ std::vector<uint8_t> SyntheticMeshFile() {
         }
         // As many triangles as vertices, each joining neighbours of a 250-wide grid.
         for (int i = 0; i < kVerticesPerMesh; ++i)
-            mesh.triangles.push_back({uint16_t(i), uint16_t((i + 1) % kVerticesPerMesh),
-                                      uint16_t((i + 250) % kVerticesPerMesh)});
+            mesh.triangles.push_back(
+                {uint16_t(i), uint16_t((i + 1) % kVerticesPerMesh), uint16_t((i + 250) % kVerticesPerMesh)});
     }
     return fixture::MeshFile(meshes);
 }
@@ -53,8 +53,8 @@ struct Fixture {
 
     Fixture() {
         const char* base = std::getenv("CORVANE_BENCH_DIR"); // a tmpfs folder leaves the disk out
-        folder = (base ? std::string(base) : std::filesystem::temp_directory_path().string()) + "/corvane-bench-" +
-                 std::to_string(getpid());
+        folder = (base ? std::string(base) : std::filesystem::temp_directory_path().string()) +
+                 "/corvane-bench-" + std::to_string(getpid());
         std::filesystem::create_directories(folder + "/xmodel");
         std::filesystem::create_directories(folder + "/obj");
     }
@@ -88,7 +88,8 @@ void BM_WriteObj(benchmark::State& state) {
     model.fileName = "synthetic";
     model.lods.emplace_back().meshFileName = "synthetic_lod0";
     ModelExporter exporter({});
-    for (auto _ : state) exporter.WriteObj(model, 0, surface.meshes);
+    for (auto _ : state)
+        exporter.WriteObj(model, 0, surface.meshes);
     lastObjSize = std::filesystem::file_size(f.folder + "/obj/synthetic_lod0.obj");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(lastObjSize));
     state.counters["MB"] = double(lastObjSize) / 1e6;
@@ -114,10 +115,12 @@ void BM_FormatFixed(benchmark::State& state) {
     std::vector<double> values(4096);
     std::mt19937 random(9);
     std::uniform_real_distribution<float> coordinate(-500.f, 500.f);
-    for (double& v : values) v = coordinate(random);
+    for (double& v : values)
+        v = coordinate(random);
     char buffer[kMaxFixedLength];
     for (auto _ : state)
-        for (double v : values) benchmark::DoNotOptimize(FormatFixed(buffer, v, 6));
+        for (double v : values)
+            benchmark::DoNotOptimize(FormatFixed(buffer, v, 6));
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(values.size()));
 }
 
@@ -125,10 +128,12 @@ void BM_Snprintf(benchmark::State& state) {
     std::vector<double> values(4096);
     std::mt19937 random(9);
     std::uniform_real_distribution<float> coordinate(-500.f, 500.f);
-    for (double& v : values) v = coordinate(random);
+    for (double& v : values)
+        v = coordinate(random);
     char buffer[400];
     for (auto _ : state)
-        for (double v : values) benchmark::DoNotOptimize(std::snprintf(buffer, sizeof buffer, "%f", v));
+        for (double v : values)
+            benchmark::DoNotOptimize(std::snprintf(buffer, sizeof buffer, "%f", v));
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(values.size()));
 }
 

@@ -19,7 +19,8 @@ struct Model : corvane::CXmodel {
 
 const std::string& Folder() {
     static const std::string folder = [] {
-        std::string base = std::filesystem::temp_directory_path().string() + "/corvane-fuzz-" + std::to_string(getpid());
+        std::string base =
+            std::filesystem::temp_directory_path().string() + "/corvane-fuzz-" + std::to_string(getpid());
         std::filesystem::create_directories(base + "/xmodel");
         std::filesystem::create_directories(base + "/obj");
         static const std::string removeAtExit = base;
@@ -33,13 +34,15 @@ const std::string& Folder() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t split = 0;
-    while (split + 1 < size && !(data[split] == 0xff && data[split + 1] == 0xfe)) ++split;
+    while (split + 1 < size && !(data[split] == 0xff && data[split + 1] == 0xfe))
+        ++split;
     Model model;
     model.folder = Folder();
     model.fileName = "fuzz";
     model.version = 25;
     std::string damage;
-    if (!corvane::DecodeSkeleton({data, split}, false, model.skeleton, damage)) model.skeleton = corvane::OneBoneSkeleton();
+    if (!corvane::DecodeSkeleton({data, split}, false, model.skeleton, damage))
+        model.skeleton = corvane::OneBoneSkeleton();
     corvane::XmodelLod& lod = model.lods.emplace_back();
     lod.present = 1;
     lod.meshFileName = "fuzz_lod0";

@@ -5,7 +5,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int version : {20, 25}) {
         corvane::CMaterial material;
-        material.Decode({data, size}, version, "listed", "/nonexistent-corvane/images/", corvane::ModelSettings{});
+        material.Decode({data, size}, version, "listed", "/nonexistent-corvane/images/",
+                        corvane::ModelSettings{});
         material.GetColorMap();
     }
     return 0;

@@ -8,8 +8,15 @@ using test::ScratchFolder;
 
 TEST(Cli, RefusesBadCommandLinesWithStatus2) {
     const std::vector<std::vector<std::string>> lines = {
-        {}, {"frobnicate", "x"}, {"obj"}, {"obj", "--lod"}, {"obj", "--lod", "one", "x"}, {"obj", "--lod", "-1", "x"},
-        {"obj", "--frob", "x"}, {"ma"}, {"x", "--lod"},
+        {},
+        {"frobnicate", "x"},
+        {"obj"},
+        {"obj", "--lod"},
+        {"obj", "--lod", "one", "x"},
+        {"obj", "--lod", "-1", "x"},
+        {"obj", "--frob", "x"},
+        {"ma"},
+        {"x", "--lod"},
     };
     for (const auto& args : lines) {
         test::CliRun run = RunCli(args);
@@ -35,10 +42,14 @@ TEST(Cli, InfoPrintsTheTreeAsTextOrJson) {
                         "        [-] mtl_a\n");
     test::CliRun json = RunCli({"info", "--json", dir / "xmodel/m"});
     EXPECT_EQ(json.status, 0);
-    EXPECT_EQ(json.out.rfind("{\"text\": \"m\", \"image\": 3, \"bold\": false, \"data\": 0, \"children\": [{\"text\": \"Tags\"", 0), 0u);
+    EXPECT_EQ(json.out.rfind("{\"text\": \"m\", \"image\": 3, \"bold\": false, \"data\": 0, \"children\": "
+                             "[{\"text\": \"Tags\"",
+                             0),
+              0u);
     EXPECT_EQ(json.out.back(), '\n');
-    EXPECT_NE(json.out.find("{\"text\": \"m_lod0\", \"image\": 1, \"bold\": true, \"data\": 0, \"children\": ["),
-              std::string::npos);
+    EXPECT_NE(
+        json.out.find("{\"text\": \"m_lod0\", \"image\": 1, \"bold\": true, \"data\": 0, \"children\": ["),
+        std::string::npos);
 }
 
 TEST(Cli, ExportsPrintEveryFileWrittenAndCreateTheObjFolder) {
@@ -61,9 +72,11 @@ TEST(Cli, ReportsFailuresPerDescriptorAndTheHighestStatus) {
     std::remove((dir / "xmodelsurfs/broken_lod0").c_str());
     test::WriteText(dir / "xmodel/v21", std::string("\x15\x00", 2));
 
-    test::CliRun run = RunCli({"obj", "--all", "xmodel/good", "xmodel/broken", "xmodel/v21", "xmodel/absent"}, dir.path());
+    test::CliRun run =
+        RunCli({"obj", "--all", "xmodel/good", "xmodel/broken", "xmodel/v21", "xmodel/absent"}, dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "xmodel/../obj/good_lod0.mtl\nxmodel/../obj/good_lod0.obj\nxmodel/../obj/good_tags.html\n");
+    EXPECT_EQ(run.out,
+              "xmodel/../obj/good_lod0.mtl\nxmodel/../obj/good_lod0.obj\nxmodel/../obj/good_tags.html\n");
     EXPECT_NE(run.err.find("LOD 0 failed to load"), std::string::npos);
     EXPECT_NE(run.err.find("version 21"), std::string::npos);
     EXPECT_NE(run.err.find("Cannot read xmodel/absent"), std::string::npos);

@@ -24,7 +24,8 @@ ExportResult Export(const ScratchFolder& dir, const Model& model, int lod = -1, 
     return ExportObjFiles(lod, dir / "xmodel", model.name, options);
 }
 
-const char* const kObjHeader = "\n# https://quillfen.example/corvane\n# Created by Corvane: Version 5.5.0.2\n";
+const char* const kObjHeader =
+    "\n# https://quillfen.example/corvane\n# Created by Corvane: Version 5.5.0.2\n";
 
 // A model object with only what the tag report reads.
 struct HandMadeModel : CXmodel {
@@ -35,8 +36,9 @@ struct HandMadeModel : CXmodel {
     }
 };
 
-XmodelBone HandBone(const char* name, uint8_t parent, std::array<float, 3> local, std::array<float, 3> position,
-                    std::array<double, 3> angles, std::array<int16_t, 3> raw, uint8_t partClass) {
+XmodelBone HandBone(const char* name, uint8_t parent, std::array<float, 3> local,
+                    std::array<float, 3> position, std::array<double, 3> angles, std::array<int16_t, 3> raw,
+                    uint8_t partClass) {
     XmodelBone b;
     b.name = name;
     b.parent = parent;
@@ -120,7 +122,8 @@ TEST(ObjExport, ScalesPositionsOnly) {
     writer.scale = true;
     Export(dir, model, 0, writer);
     std::string obj = ReadText(dir / "obj/scaled_lod0.obj");
-    EXPECT_NE(obj.find(Crlf("mtllib scaled_lod0.mtl\n\n\n# Model is scaled up by 2.54\n\nv 0.000000")), std::string::npos);
+    EXPECT_NE(obj.find(Crlf("mtllib scaled_lod0.mtl\n\n\n# Model is scaled up by 2.54\n\nv 0.000000")),
+              std::string::npos);
     // 0.1f times 2.5399999618530273 is 0.25400000..., printed as 0.254000.
     EXPECT_NE(obj.find(Crlf("v 2.540000 -8.890000 0.254000\n")), std::string::npos);
     EXPECT_NE(obj.find(Crlf("vt 1.000000 1.000000\n")), std::string::npos);
@@ -157,11 +160,12 @@ TEST(ObjExport, OrdersTheCornersOfABox) {
     writer.exportHitboxes = true;
     Export(dir, model, 0, writer);
     std::string obj = ReadText(dir / "obj/corners_lod0.obj");
-    EXPECT_NE(obj.find(Crlf("v -1.000000 -2.000000 -3.000000\nv 1.000000 -2.000000 -3.000000\n"
-                            "v 1.000000 -2.000000 3.000000\nv -1.000000 -2.000000 3.000000\n"
-                            "v -1.000000 2.000000 -3.000000\nv 1.000000 2.000000 -3.000000\n"
-                            "v 1.000000 2.000000 3.000000\nv -1.000000 2.000000 3.000000\ns off\ng tag_origin\n")),
-              std::string::npos);
+    EXPECT_NE(
+        obj.find(Crlf("v -1.000000 -2.000000 -3.000000\nv 1.000000 -2.000000 -3.000000\n"
+                      "v 1.000000 -2.000000 3.000000\nv -1.000000 -2.000000 3.000000\n"
+                      "v -1.000000 2.000000 -3.000000\nv 1.000000 2.000000 -3.000000\n"
+                      "v 1.000000 2.000000 3.000000\nv -1.000000 2.000000 3.000000\ns off\ng tag_origin\n")),
+        std::string::npos);
 }
 
 TEST(MtlExport, WritesEachMaterialOnceWithItsConvertedImages) {
@@ -169,13 +173,15 @@ TEST(MtlExport, WritesEachMaterialOnceWithItsConvertedImages) {
     Model model = test::SmallModel("mtl");
     model.lods[0].materials = {"mtl_wall", "mtl_wall", "mtl_raw"};
     model.lods[0].meshes = {fixture::RigidTriangle(), fixture::RigidTriangle(), fixture::RigidTriangle()};
-    fixture::WriteFile(dir / "materials/mtl_wall",
-                       fixture::MaterialFile({"mtl_wall-1",
-                                              {{"colorMap", "wall_col"}, {"normalMap", "wall_nml"},
-                                               {"specularMap", "wall_spec"}},
-                                              ""}));
-    fixture::WriteFile(dir / "materials/mtl_raw", fixture::MaterialFile({"mtl_raw", {{"colorMap", "raw_col"}}, ""}));
-    for (const char* image : {"wall_col.dds", "wall_nml.dds", "wall_spec.dds"}) test::WriteText(dir / "images/" + image, "");
+    fixture::WriteFile(dir / "materials/mtl_wall", fixture::MaterialFile({"mtl_wall-1",
+                                                                          {{"colorMap", "wall_col"},
+                                                                           {"normalMap", "wall_nml"},
+                                                                           {"specularMap", "wall_spec"}},
+                                                                          ""}));
+    fixture::WriteFile(dir / "materials/mtl_raw",
+                       fixture::MaterialFile({"mtl_raw", {{"colorMap", "raw_col"}}, ""}));
+    for (const char* image : {"wall_col.dds", "wall_nml.dds", "wall_spec.dds"})
+        test::WriteText(dir / "images/" + image, "");
     Export(dir, model);
     EXPECT_EQ(ReadText(dir / "obj/mtl_lod0.mtl"), Crlf(R"(newmtl mtl_wall_1
 illum 4
@@ -205,14 +211,16 @@ TEST(MtlExport, Version14NamesTheSkinTexture) {
     XmodelLod& lod = model.lods.emplace_back();
     lod.present = 1;
     lod.meshFileName = "uo";
-    for (const char* name : {"9mm-clip.tga", "a@b.jpg", "ab"}) lod.materials.emplace_back(14, "", name, ModelSettings{});
+    for (const char* name : {"9mm-clip.tga", "a@b.jpg", "ab"})
+        lod.materials.emplace_back(14, "", name, ModelSettings{});
     lod.materialCount = 3;
     ModelExporter exporter({});
     ASSERT_TRUE(exporter.WriteMtl(model, 0));
     const std::string block = "illum 4\nKd 0.00 0.00 0.00\nKa 0.00 0.00 0.00\nTf 1.00 1.00 1.00\n";
     EXPECT_EQ(ReadText(dir / "obj/uo.mtl"),
-              Crlf("newmtl _9mm_clip\n" + block + "map_Kd ../skins/9mm-clip.tga\nNi 1.00\n\n" + "newmtl a_b\n" + block +
-                   "map_Kd ../skins/a@b.jpg\nNi 1.00\n\n" + "newmtl ab\n" + block + "map_Kd ../skins/ab\nNi 1.00\n\n"));
+              Crlf("newmtl _9mm_clip\n" + block + "map_Kd ../skins/9mm-clip.tga\nNi 1.00\n\n" +
+                   "newmtl a_b\n" + block + "map_Kd ../skins/a@b.jpg\nNi 1.00\n\n" + "newmtl ab\n" + block +
+                   "map_Kd ../skins/ab\nNi 1.00\n\n"));
 }
 
 TEST(TagReport, WritesTheTableAndTheTree) {
@@ -235,31 +243,46 @@ TEST(TagReport, WritesTheTableAndTheTree) {
         "<font face='Times New Roman'>\n<div align='left'>\n"
         "<table border='0' cellpadding='4' cellspacing='4' style='border-collapse: collapse' "
         "bordercolor='#111111'>\n<tr>\n<td>\n"
-        "<table border='1' cellpadding='4' cellspacing='0' style='border-collapse: collapse' bordercolor='#111111'>\n"
+        "<table border='1' cellpadding='4' cellspacing='0' style='border-collapse: collapse' "
+        "bordercolor='#111111'>\n"
         "<tr><td align='center'><b>Tag</b></td>\n<td align='center'><b>Name</b></td>\n"
         "<td align='center'><b>Position</b></td>\n<td align='center'><b>Inherited Position</b></td>\n"
         "<td align='center'><b>Angles (Degrees)</b></td>\n<td align='center'><b>Parent</b></td>\n"
         "<td align='center'><b>Extra</b></td>\n</tr>\n<tr>\n<td height='1' colspan='7'></td>\n</tr>\n\n"
-        "<td align='center'> 0</td><td align='center'>tag_origin</td><td align='center'>(0.00, 0.00, 0.00)</td>"
+        "<td align='center'> 0</td><td align='center'>tag_origin</td><td align='center'>(0.00, 0.00, "
+        "0.00)</td>"
         "\n</tr>\n"
-        "<tr>\n<td align='center'> 1</td>" + gap + "<td align='center'>j_a</td>" + gap +
-        "<td align='center'>(1.00, 2.00, 3.00)</td>" + gap + "<td align='center'>(1.00, 2.00, 3.00)</td>" + gap +
-        "<td align='center'>(90.00, 0.00, 0.00)<br>(23170, 0, 0)</td>" + gap + "<td align='center'>0</td>" + gap +
+        "<tr>\n<td align='center'> 1</td>" +
+        gap + "<td align='center'>j_a</td>" + gap + "<td align='center'>(1.00, 2.00, 3.00)</td>" + gap +
+        "<td align='center'>(1.00, 2.00, 3.00)</td>" + gap +
+        "<td align='center'>(90.00, 0.00, 0.00)<br>(23170, 0, 0)</td>" + gap + "<td align='center'>0</td>" +
+        gap +
         "<td align='center'>1</td>\n</tr>\n"
-        "<tr>\n<td align='center'> 2</td>" + gap + "<td align='center'>j_b</td>" + gap +
-        "<td align='center'>(0.00, 0.00, 1.50)</td>" + gap + "<td align='center'>(0.00, 0.00, 1.50)</td>" + gap +
-        "<td align='center'>(0.00, 0.00, 0.00)<br>(0, 0, -32768)</td>" + gap + "<td align='center'>0</td>" + gap +
+        "<tr>\n<td align='center'> 2</td>" +
+        gap + "<td align='center'>j_b</td>" + gap + "<td align='center'>(0.00, 0.00, 1.50)</td>" + gap +
+        "<td align='center'>(0.00, 0.00, 1.50)</td>" + gap +
+        "<td align='center'>(0.00, 0.00, 0.00)<br>(0, 0, -32768)</td>" + gap + "<td align='center'>0</td>" +
+        gap +
         "<td align='center'>0</td>\n</tr>\n"
-        "<tr>\n<td align='center'> 3</td>" + gap + "<td align='center'>j c</td>" + gap +
-        "<td align='center'>(0.12, 0.00, 0.00)</td>" + gap + "<td align='center'>(1.12, 2.00, 3.00)</td>" + gap +
-        "<td align='center'>(0.00, -45.50, 0.00)<br>(0, -12345, 0)</td>" + gap + "<td align='center'>1</td>" + gap +
+        "<tr>\n<td align='center'> 3</td>" +
+        gap + "<td align='center'>j c</td>" + gap + "<td align='center'>(0.12, 0.00, 0.00)</td>" + gap +
+        "<td align='center'>(1.12, 2.00, 3.00)</td>" + gap +
+        "<td align='center'>(0.00, -45.50, 0.00)<br>(0, -12345, 0)</td>" + gap + "<td align='center'>1</td>" +
+        gap +
         "<td align='center'>2</td>\n</tr>\n"
         "</table>\n</td>\n<td align='left' valign='top'>\n<b>Tag Tree</b><br>\n"
-        "&#9560;&nbsp;tag_origin&nbsp;&nbsp;&nbsp;" + font + "( 0.00,  0.00,  0.00)</font><br>\n"
-        "&nbsp;&nbsp;&nbsp;&nbsp;&#9566;&nbsp;j_a&nbsp;&nbsp;&nbsp;" + font + "(90.00,  0.00,  0.00)</font><br>\n"
-        "&nbsp;&nbsp;&nbsp;&nbsp;&#9474;&nbsp;&nbsp;&nbsp;&nbsp;&#9560;&nbsp;j c&nbsp;&nbsp;&nbsp;" + font +
+        "&#9560;&nbsp;tag_origin&nbsp;&nbsp;&nbsp;" +
+        font +
+        "( 0.00,  0.00,  0.00)</font><br>\n"
+        "&nbsp;&nbsp;&nbsp;&nbsp;&#9566;&nbsp;j_a&nbsp;&nbsp;&nbsp;" +
+        font +
+        "(90.00,  0.00,  0.00)</font><br>\n"
+        "&nbsp;&nbsp;&nbsp;&nbsp;&#9474;&nbsp;&nbsp;&nbsp;&nbsp;&#9560;&nbsp;j c&nbsp;&nbsp;&nbsp;" +
+        font +
         "( 0.00, -45.50,  0.00)</font><br>\n"
-        "&nbsp;&nbsp;&nbsp;&nbsp;&#9560;&nbsp;j_b&nbsp;&nbsp;&nbsp;" + font + "( 0.00,  0.00,  0.00)</font><br>\n"
+        "&nbsp;&nbsp;&nbsp;&nbsp;&#9560;&nbsp;j_b&nbsp;&nbsp;&nbsp;" +
+        font +
+        "( 0.00,  0.00,  0.00)</font><br>\n"
         "</td></tr></table>\n</font>\n</body>\n</html>\n";
     EXPECT_EQ(ReadText(dir / "obj/tree_tags.html"), Crlf(expected));
 }
@@ -273,8 +296,9 @@ TEST(TagReport, ShowsRootAnglesAndCopesWithOddSkeletons) {
     model.skeleton.bones = {HandBone("<root>", 0, {}, {}, {1, 0, 0}, {}, 0)};
     ASSERT_TRUE(exporter.WriteTagReport(model, "one"));
     std::string one = ReadText(dir / "obj/one_tags.html");
-    EXPECT_NE(one.find(Crlf("(0.00, 0.00, 0.00)</td><tr>\n<td align='center'>(1.00, 0.00, 0.00)</td>\n</tr>\n")),
-              std::string::npos);
+    EXPECT_NE(
+        one.find(Crlf("(0.00, 0.00, 0.00)</td><tr>\n<td align='center'>(1.00, 0.00, 0.00)</td>\n</tr>\n")),
+        std::string::npos);
     EXPECT_NE(one.find("&#9560;&nbsp;&lt;root&gt;&nbsp;"), std::string::npos); // names cannot inject markup
 
     // Bones whose parent is themselves or a later bone hang under the root.
@@ -285,7 +309,8 @@ TEST(TagReport, ShowsRootAnglesAndCopesWithOddSkeletons) {
 
     model.skeleton.bones.clear();
     ASSERT_TRUE(exporter.WriteTagReport(model, "none"));
-    EXPECT_NE(ReadText(dir / "obj/none_tags.html").find(Crlf("<b>Tag Tree</b><br>\n</td></tr>")), std::string::npos);
+    EXPECT_NE(ReadText(dir / "obj/none_tags.html").find(Crlf("<b>Tag Tree</b><br>\n</td></tr>")),
+              std::string::npos);
 }
 
 TEST(TagReport, DrawsDeepAndWideSkeletonsWithoutRecursion) {
@@ -293,7 +318,8 @@ TEST(TagReport, DrawsDeepAndWideSkeletonsWithoutRecursion) {
     std::filesystem::create_directories(dir / "obj");
     HandMadeModel model(dir / "xmodel");
     for (int i = 0; i < 30000; ++i)
-        model.skeleton.bones.push_back(HandBone("b", static_cast<uint8_t>(i % 2 ? i - 1 : 0), {}, {}, {}, {}, 0));
+        model.skeleton.bones.push_back(
+            HandBone("b", static_cast<uint8_t>(i % 2 ? i - 1 : 0), {}, {}, {}, {}, 0));
     ModelExporter exporter({});
     EXPECT_TRUE(exporter.WriteTagReport(model, "wide"));
 }
@@ -377,18 +403,24 @@ TEST(ObjExport, WritesEveryGenerationsMeshesAlike) {
         model.skeleton.bones = {{"tag_origin"}, {"j_1", 0, {0, 0, 2}}};
         model.lods[0].materials = {c.version == 14 ? "skin-1.tga" : "mtl_a"};
         Mesh mesh = fixture::RigidTriangle(1);
-        for (auto& v : mesh.vertices) v.position[2] = c.storedZ;
+        for (auto& v : mesh.vertices)
+            v.position[2] = c.storedZ;
         model.lods[0].meshes = {mesh};
         ASSERT_EQ(Export(dir, model).status, ExportStatus::Done) << c.version;
-        const std::string group = c.version == 14 ? "g Group0\n\nusemtl skin_1\n" : "g Group0\nusemtl mtl_a\n";
-        EXPECT_EQ(ReadText(dir / "obj/gen_lod0.obj"),
-                  Crlf(std::string("\n# https://quillfen.example/corvane\n# Created by Corvane: Version ") + c.createdBy +
-                       "\n# Created from: gen\n\nmtllib gen_lod0.mtl\n\n"
-                       "v 0.000000 0.000000 2.000000\nv 1.000000 0.000000 2.000000\nv 0.000000 1.000000 2.000000\n"
-                       "# 3 vertices\n\n"
-                       "vt 0.000000 1.000000\nvt 1.000000 1.000000\nvt 0.000000 0.000000\n# 3 UVs\n\n"
-                       "vn 0.000000 0.000000 1.000000\nvn 0.000000 0.000000 1.000000\nvn 0.000000 0.000000 1.000000\n"
-                       "# 3 normals\n\ns off\n" + group + c.faces))
+        const std::string group =
+            c.version == 14 ? "g Group0\n\nusemtl skin_1\n" : "g Group0\nusemtl mtl_a\n";
+        EXPECT_EQ(
+            ReadText(dir / "obj/gen_lod0.obj"),
+            Crlf(std::string("\n# https://quillfen.example/corvane\n# Created by Corvane: Version ") +
+                 c.createdBy +
+                 "\n# Created from: gen\n\nmtllib gen_lod0.mtl\n\n"
+                 "v 0.000000 0.000000 2.000000\nv 1.000000 0.000000 2.000000\nv 0.000000 1.000000 2.000000\n"
+                 "# 3 vertices\n\n"
+                 "vt 0.000000 1.000000\nvt 1.000000 1.000000\nvt 0.000000 0.000000\n# 3 UVs\n\n"
+                 "vn 0.000000 0.000000 1.000000\nvn 0.000000 0.000000 1.000000\nvn 0.000000 0.000000 "
+                 "1.000000\n"
+                 "# 3 normals\n\ns off\n" +
+                 group + c.faces))
             << c.version;
     }
 }

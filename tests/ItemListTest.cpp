@@ -13,11 +13,17 @@ TEST(ItemList, MarksTheListedMeshesOfAFileInAnyFolder) {
         int mesh;
         bool item;
     } cases[] = {
-        {"/any/xmodelsurfs/door_lod0", 0, true}, {"door_lod0", 2, true},   {"a/door_lod0", 1, false},
-        {"a/DOOR_lod0", 0, false},               {"x/wheel", 3, true},     {"x/wheel", 0, false},
-        {"empty_only", 0, false},                {"bad", 0, true}, // no digits reads as 0
+        {"/any/xmodelsurfs/door_lod0", 0, true},
+        {"door_lod0", 2, true},
+        {"a/door_lod0", 1, false},
+        {"a/DOOR_lod0", 0, false},
+        {"x/wheel", 3, true},
+        {"x/wheel", 0, false},
+        {"empty_only", 0, false},
+        {"bad", 0, true}, // no digits reads as 0
     };
-    for (const Case& c : cases) EXPECT_EQ(IsItem(list, c.path, c.mesh), c.item) << c.path << " " << c.mesh;
+    for (const Case& c : cases)
+        EXPECT_EQ(IsItem(list, c.path, c.mesh), c.item) << c.path << " " << c.mesh;
 }
 
 TEST(ItemList, ALaterLineForTheSameNameReplacesTheEarlierOne) {

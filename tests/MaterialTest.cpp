@@ -28,7 +28,8 @@ CMaterial Decode(const ScratchFolder& dir, const Material& file, bool convertTil
 TEST(Material, ReadsTheNameAndEveryMap) {
     ScratchFolder dir;
     test::WriteText(dir / "images/wall_nml.dds", "");
-    CMaterial m = Decode(dir, {"mtl_wall", {{"colorMap", "wall_col"}, {"normalMap", "wall_nml"}}, "fallback"});
+    CMaterial m =
+        Decode(dir, {"mtl_wall", {{"colorMap", "wall_col"}, {"normalMap", "wall_nml"}}, "fallback"});
     EXPECT_EQ(m.name, "mtl_wall");
     EXPECT_EQ(m.GetColorMap(), "wall_col.iwi");
     EXPECT_EQ(m.GetMap(CMaterial::Normal), "wall_nml.dds");
@@ -98,7 +99,8 @@ TEST(Material, AMissingFileKeepsTheListedNameAndSaysSo) {
     CMaterial m(25, folder, "mtl_gone", settings);
     EXPECT_EQ(m.name, "mtl_gone");
     EXPECT_TRUE(m.maps.empty());
-    EXPECT_EQ(reporter.diagnostics, std::vector<std::string>{"The file:" + folder + "mtl_gone does not exist.\n"});
+    EXPECT_EQ(reporter.diagnostics,
+              std::vector<std::string>{"The file:" + folder + "mtl_gone does not exist.\n"});
 }
 
 TEST(Material, DamagedFilesNameNoMapsAndNothingOutsideTheFile) {
@@ -111,8 +113,22 @@ TEST(Material, DamagedFilesNameNoMapsAndNothingOutsideTheFile) {
     } cases[] = {
         {"empty", {}, "listed"},
         {"short header", std::vector<uint8_t>(good.begin(), good.begin() + 20), "listed"},
-        {"table beyond the end", [&] { auto b = good; b[58] = 0xff; b[59] = 0xff; return b; }(), "listed"},
-        {"names beyond the end", [&] { auto b = good; b[0] = 0xff; b[1] = 0xff; return b; }(), ""},
+        {"table beyond the end",
+         [&] {
+             auto b = good;
+             b[58] = 0xff;
+             b[59] = 0xff;
+             return b;
+         }(),
+         "listed"},
+        {"names beyond the end",
+         [&] {
+             auto b = good;
+             b[0] = 0xff;
+             b[1] = 0xff;
+             return b;
+         }(),
+         ""},
     };
     for (const Case& c : cases) {
         fixture::WriteFile(dir / "materials/listed", c.bytes);

@@ -61,7 +61,8 @@ std::string Between(const std::string& text, const std::string& start, const std
 TEST(MayaSelection, MergesRunsAndBreaksLinesEveryEightItems) {
     const std::string open = "\t\t+ \"select -r ", more = "\t\t+ \"select -add ", close = ";\\n\"\n";
     std::vector<int> isolated;
-    for (int i = 0; i < 40; i += 2) isolated.push_back(i);
+    for (int i = 0; i < 40; i += 2)
+        isolated.push_back(i);
     std::string isolatedText = open;
     for (int i = 0; i < 36; i += 2) {
         if (i == 14 || i == 30) isolatedText += close + more; // before items 8 and 16
@@ -132,7 +133,8 @@ TEST(MayaExport, WritesTheCameraFromTheBoundsAndTheMeshBlock) {
                    "\n\t\t 10.160000   1.270000  -2.540000;\n"
                    "\tsetAttr -s 3 \".ed[0:2]\"  \n\t\t3 1 0 1 4 0 4 3 0;\n"
                    "\tsetAttr -s 3 \".n[0:2]\" -type \"float3\""
-                   "\n\t\t 0.000000  1.000000  1.000000   0.000000  1.000000  1.000000   0.000000  0.000000  1.000000;\n"
+                   "\n\t\t 0.000000  1.000000  1.000000   0.000000  1.000000  1.000000   0.000000  0.000000  "
+                   "1.000000;\n"
                    "\tsetAttr -s 1 \".fc[0:0]\" -type \"polyFaces\"\n\t\tf 3 0 1 2\n\t\tmu 0 3 3 1 4;\n"
                    "\tsetAttr \".cd\" -type \"dataPolyComponent\" Index_Data Edge 0 ;\n\n"));
 }
@@ -143,19 +145,23 @@ TEST(MayaExport, ShadesEachMaterialOnceAndConnectsEveryMesh) {
     model.lods[0].materials = {"mtl_a", "mtl_b", "mtl_a"};
     Mesh empty;
     empty.groups = {{0, 0}};
-    model.lods[0].meshes = {fixture::RigidTriangle(), fixture::RigidTriangle(), empty, fixture::RigidTriangle()};
+    model.lods[0].meshes = {fixture::RigidTriangle(), fixture::RigidTriangle(), empty,
+                            fixture::RigidTriangle()};
     MaRun run = ExportMa(dir, model, false);
     ASSERT_EQ(run.result.status, ExportStatus::Done);
-    EXPECT_EQ(Between(run.scene, "createNode shadingEngine -n \"mtl_aSG\"", "createNode shadingEngine -n \"mtl_bSG\""),
+    EXPECT_EQ(Between(run.scene, "createNode shadingEngine -n \"mtl_aSG\"",
+                      "createNode shadingEngine -n \"mtl_bSG\""),
               Crlf("createNode shadingEngine -n \"mtl_aSG\";\n\tsetAttr \".ihi\" 0;\n\tsetAttr \".ro\" yes;\n"
                    "createNode materialInfo -n \"mtl_aMI\";\ncreateNode lambert -n \"mtl_a\";\n"
                    "\tsetAttr \".ambc\" -type \"float3\" 1 1 1 ;\ncreateNode file -n \"mtl_aFILE\";\n"
                    "\tsetAttr \".ftn\" -type \"string\" \"../images/\";\n"
                    "if(getAttr(\"mtl_aFILE.fha\")) connectAttr mtl_aFILE.ot mtl_a.it;\n"
                    "createNode place2dTexture -n \"mtl_aP2DT\";\n\n"));
-    EXPECT_EQ(run.scene.find("createNode shadingEngine -n \"mtl_aSG\"", run.scene.find("mtl_bSG")), std::string::npos);
+    EXPECT_EQ(run.scene.find("createNode shadingEngine -n \"mtl_aSG\"", run.scene.find("mtl_bSG")),
+              std::string::npos);
     EXPECT_NE(run.scene.find("\"lightLinker1.lnk[2].olnk\""), std::string::npos);
-    EXPECT_NE(run.scene.find(Crlf("connectAttr \"mtl_bSG.msg\" \"lightLinker1.lnk[3].olnk\";\n")), std::string::npos);
+    EXPECT_NE(run.scene.find(Crlf("connectAttr \"mtl_bSG.msg\" \"lightLinker1.lnk[3].olnk\";\n")),
+              std::string::npos);
     EXPECT_EQ(run.scene.find("lightLinker1.lnk[4]"), std::string::npos);
     EXPECT_NE(run.scene.find(Crlf("connectAttr \"mtl_aSG.mwc\" \"MeshShape2.iog.og[0].gco\";\n"
                                   "connectAttr \"MeshShape2.iog\" \"mtl_aSG.dsm\" -na;\n\n")),
@@ -163,9 +169,10 @@ TEST(MayaExport, ShadesEachMaterialOnceAndConnectsEveryMesh) {
     EXPECT_EQ(run.scene.find("MeshShape3.iog.og"), std::string::npos); // no material 3
     // An empty face list.
     EXPECT_NE(run.scene.find(Crlf("\"componentList\" 1 \"f[0:-1]\";\n")), std::string::npos);
-    EXPECT_NE(run.scene.find(Crlf("\tsetAttr -s 0 \".ed[0:-1]\"  ;\n\tsetAttr -s 0 \".n[0:-1]\" -type \"float3\";\n"
-                                  "\tsetAttr -s 0 \".fc[0:-1]\" -type \"polyFaces\";\n")),
-              std::string::npos);
+    EXPECT_NE(
+        run.scene.find(Crlf("\tsetAttr -s 0 \".ed[0:-1]\"  ;\n\tsetAttr -s 0 \".n[0:-1]\" -type \"float3\";\n"
+                            "\tsetAttr -s 0 \".fc[0:-1]\" -type \"polyFaces\";\n")),
+        std::string::npos);
     EXPECT_EQ(run.scene.substr(run.scene.size() - 24), Crlf("\n\n// End of arm_lod0\n"));
 }
 
@@ -176,7 +183,8 @@ TEST(MayaExport, WritesTheJointHierarchy) {
     } cases[] = {
         {false, false,
          "createNode joint -n \"j_arm\" -p \"tag_origin\";\n"
-         "\taddAttr -ci true -sn \"liw\" -ln \"lockInfluenceWeights\" -bt \"lock\" -min 0 -max 1 -at \"bool\";\n"
+         "\taddAttr -ci true -sn \"liw\" -ln \"lockInfluenceWeights\" -bt \"lock\" -min 0 -max 1 -at "
+         "\"bool\";\n"
          "\tsetAttr \".uoc\" yes;\n\tsetAttr \".ove\" yes;\n"
          "\tsetAttr \".t\" -type \"double3\" 1.000000 2.000000 3.000000 ;\n"
          "\tsetAttr \".mnrl\" -type \"double3\" -360 -360 -360 ;\n"
@@ -185,7 +193,8 @@ TEST(MayaExport, WritesTheJointHierarchy) {
          "\tsetAttr \".jo\" -type \"double3\" 90.001148 0.000000 0.000000 ;\n"},
         {true, true,
          "createNode joint -n \"j_arm\" -p \"tag_origin\";\n"
-         "\taddAttr -ci true -sn \"liw\" -ln \"lockInfluenceWeights\" -bt \"lock\" -min 0 -max 1 -at \"bool\";\n"
+         "\taddAttr -ci true -sn \"liw\" -ln \"lockInfluenceWeights\" -bt \"lock\" -min 0 -max 1 -at "
+         "\"bool\";\n"
          "\tsetAttr \".uoc\" yes;\n\tsetAttr \".ove\" yes;\n"
          "\tsetAttr \".t\" -type \"double3\" 2.540000 5.080000 7.620000 ;\n"
          "\tsetAttr \".mnrl\" -type \"double3\" -360 -360 -360 ;\n"
@@ -203,7 +212,8 @@ TEST(MayaExport, WritesTheJointHierarchy) {
         EXPECT_NE(run.scene.find(Crlf("createNode transform -n \"DefMeshTopNode\";\n\tsetAttr \".ove\" yes;\n"
                                       "createNode joint -n \"tag_origin\" -p \"DefMeshTopNode\";\n")),
                   std::string::npos);
-        EXPECT_EQ(Between(run.scene, "createNode joint -n \"j_arm\"", "createNode joint -n \"j_hand\""), Crlf(c.jointArm));
+        EXPECT_EQ(Between(run.scene, "createNode joint -n \"j_arm\"", "createNode joint -n \"j_hand\""),
+                  Crlf(c.jointArm));
         EXPECT_NE(run.scene.find(Crlf("connectAttr \"tag_origin.s\" \"j_arm.is\";\n"
                                       "connectAttr \"j_arm.s\" \"j_hand.is\";\n\n\n// End")),
                   std::string::npos);
@@ -217,44 +227,51 @@ TEST(MayaExport, BindsRigidMeshesWholeAndWeightedVerticesByBone) {
     weighted.groups = {{2, 1}, {2, 2}};
     weighted.vertices.resize(5);
     const uint8_t bones[] = {2, 1, 2, 1, 9};
-    for (int j = 0; j < 5; ++j) weighted.vertices[j].bone = bones[j];
+    for (int j = 0; j < 5; ++j)
+        weighted.vertices[j].bone = bones[j];
     weighted.triangles = {{0, 1, 2}};
     model.lods[0].materials = {"mtl_a", "mtl_a"};
     model.lods[0].meshes = {fixture::RigidTriangle(1), weighted};
     MaRun run = ExportMa(dir, model, true);
     ASSERT_EQ(run.result.status, ExportStatus::Done);
-    EXPECT_EQ(Between(run.scene, "createNode script -n \"MeshBinders\"", "createNode script -n \"VertexBinder1\""),
-              Crlf("createNode script -n \"MeshBinders\";\n\tsetAttr \".st\" 1;\n"
-                   "\tsetAttr \".b\" -type \"string\" (\"//Binding meshes to joints:\\n\""
-                   "\n\t\t\t+ \"setAttr j_arm.jointOrient -type \\\"double3\\\" 0.000000 0.000000 0.000000;\\n\""
-                   "\n\t\t\t+ \"skinCluster -tsb -mi 0 j_arm Mesh0;\\n\""
-                   "\n\t\t\t+ \"print (\\\"Mesh0 bound to j_arm\\\\n\\\");\\n\""
-                   "\n\t\t\t+ \"setAttr j_arm.jointOrient -type \\\"double3\\\" 90.001148 0.000000 0.000000;\\n\""
-                   "\n\t\t\t );\n\n"));
-    EXPECT_EQ(Between(run.scene, "createNode script -n \"VertexBinder2\"", "\r\n\r\n\t/*"),
-              Crlf("createNode script -n \"VertexBinder2\";\n\tsetAttr \".st\" 1;\n"
-                   "\tsetAttr \".b\" -type \"string\" (\"\"\n"
-                   "\t\t+ \"print(\\n\\\"Binder2: Attempting to bind 2 vertices from Mesh1 to j_hand\\\\n\\\");\\n\"\n"
-                   "\t\t+ \"select -r Mesh1.vtx[0] Mesh1.vtx[2];\\n\"\n"
-                   "\t\t+ \"select -add j_hand ;\\n\"\n"
-                   "\t\t+ \"if(catch(newBindSkin(\\\" -byClosestPoint -colorJoints -toSelectedBones\\\")))\"\n"
-                   "\t\t+ \"{print(\\\"Binder2: failed\\\\n\\\");}\"\n"
-                   "\t\t+ \"else\"\n"
-                   "\t\t+ \"{print(\\\"Binder2: Bound 2 vertices to j_hand\\\\n\\\");}\"\n"
-                   "\t\t);\n\n"));
+    EXPECT_EQ(
+        Between(run.scene, "createNode script -n \"MeshBinders\"", "createNode script -n \"VertexBinder1\""),
+        Crlf("createNode script -n \"MeshBinders\";\n\tsetAttr \".st\" 1;\n"
+             "\tsetAttr \".b\" -type \"string\" (\"//Binding meshes to joints:\\n\""
+             "\n\t\t\t+ \"setAttr j_arm.jointOrient -type \\\"double3\\\" 0.000000 0.000000 0.000000;\\n\""
+             "\n\t\t\t+ \"skinCluster -tsb -mi 0 j_arm Mesh0;\\n\""
+             "\n\t\t\t+ \"print (\\\"Mesh0 bound to j_arm\\\\n\\\");\\n\""
+             "\n\t\t\t+ \"setAttr j_arm.jointOrient -type \\\"double3\\\" 90.001148 0.000000 0.000000;\\n\""
+             "\n\t\t\t );\n\n"));
+    EXPECT_EQ(
+        Between(run.scene, "createNode script -n \"VertexBinder2\"", "\r\n\r\n\t/*"),
+        Crlf("createNode script -n \"VertexBinder2\";\n\tsetAttr \".st\" 1;\n"
+             "\tsetAttr \".b\" -type \"string\" (\"\"\n"
+             "\t\t+ \"print(\\n\\\"Binder2: Attempting to bind 2 vertices from Mesh1 to "
+             "j_hand\\\\n\\\");\\n\"\n"
+             "\t\t+ \"select -r Mesh1.vtx[0] Mesh1.vtx[2];\\n\"\n"
+             "\t\t+ \"select -add j_hand ;\\n\"\n"
+             "\t\t+ \"if(catch(newBindSkin(\\\" -byClosestPoint -colorJoints -toSelectedBones\\\")))\"\n"
+             "\t\t+ \"{print(\\\"Binder2: failed\\\\n\\\");}\"\n"
+             "\t\t+ \"else\"\n"
+             "\t\t+ \"{print(\\\"Binder2: Bound 2 vertices to j_hand\\\\n\\\");}\"\n"
+             "\t\t);\n\n"));
     EXPECT_EQ(run.scene.find("VertexBinder3"), std::string::npos); // bone 9 is not in the skeleton
     EXPECT_NE(run.scene.find(Crlf("\n\n\t/* %Animation Marker% */\n\n")), std::string::npos);
 
     // The MEL script binds the same way; its name is the scene's with .mel.
-    EXPECT_EQ(run.written, (std::vector<std::string>{dir / "obj/arm_lod0.mel", dir / "xmodel/../obj/arm_lod0.ma",
-                                                     dir / "xmodel/../obj/arm_tags.html"}));
-    EXPECT_EQ(run.mel.find(Crlf("/***********************************************************************\n")), 0u);
-    EXPECT_NE(run.mel.find(Crlf("proc println(string $s)\n{\n\tprint($s + \"\\n\");\n}\n\n\nglobal proc VertexBinder1()\n"
-                                "{\n\tprintln(\"Binder1: Attempting to bind 2 vertices to j_arm\");\n"
-                                "\tselect -r Mesh1.vtx[1] Mesh1.vtx[3];\n\tselect -add j_arm ;\n\n"
-                                "\tif(catch(newBindSkin(\" -byClosestPoint -colorJoints -toSelectedBones\")))\n"
-                                "\t{\n\t\tprintln(\"Binder1 failed\");\n\t}\n"
-                                "\telse\n\t{\n\t\tprintln(\"Binder1: Bound 2 vertices to j_arm\");\n\t}\n}\n\n")),
+    EXPECT_EQ(run.written,
+              (std::vector<std::string>{dir / "obj/arm_lod0.mel", dir / "xmodel/../obj/arm_lod0.ma",
+                                        dir / "xmodel/../obj/arm_tags.html"}));
+    EXPECT_EQ(
+        run.mel.find(Crlf("/***********************************************************************\n")), 0u);
+    EXPECT_NE(run.mel.find(Crlf(
+                  "proc println(string $s)\n{\n\tprint($s + \"\\n\");\n}\n\n\nglobal proc VertexBinder1()\n"
+                  "{\n\tprintln(\"Binder1: Attempting to bind 2 vertices to j_arm\");\n"
+                  "\tselect -r Mesh1.vtx[1] Mesh1.vtx[3];\n\tselect -add j_arm ;\n\n"
+                  "\tif(catch(newBindSkin(\" -byClosestPoint -colorJoints -toSelectedBones\")))\n"
+                  "\t{\n\t\tprintln(\"Binder1 failed\");\n\t}\n"
+                  "\telse\n\t{\n\t\tprintln(\"Binder1: Bound 2 vertices to j_arm\");\n\t}\n}\n\n")),
               std::string::npos);
     EXPECT_EQ(run.mel.substr(run.mel.find("global proc BindMeshes")),
               Crlf("global proc BindMeshes()\n{\n\tskinCluster -tsb -mi 0 j_arm Mesh0;\n"

@@ -59,7 +59,8 @@ TEST(NumberFormat, MatchesPrintfOnEdgeValues) {
                              std::numeric_limits<double>::quiet_NaN(),
                              -std::numeric_limits<double>::quiet_NaN()};
     for (double v : values)
-        for (int decimals : {0, 2, 6, 9}) EXPECT_EQ(Fixed(v, decimals), Printf(v, decimals)) << v << " " << decimals;
+        for (int decimals : {0, 2, 6, 9})
+            EXPECT_EQ(Fixed(v, decimals), Printf(v, decimals)) << v << " " << decimals;
 }
 
 TEST(NumberFormat, MatchesPrintfOnEveryFloatExponent) {
@@ -93,10 +94,18 @@ TEST(NumberFormat, MatchesPrintfOnMillionsOfRandomValues) {
     for (long i = 0; i < SampleCount(3000000); ++i) {
         double v;
         switch (i % 4) {
-        case 0: v = std::bit_cast<float>(static_cast<uint32_t>(random())); break; // any float
-        case 1: v = std::bit_cast<double>(random()); break;                        // any double
-        case 2: v = (static_cast<double>(random() % 2000001) - 1000000) / 997.0; break;
-        default: v = std::bit_cast<float>(static_cast<uint32_t>(random())) * 2.5399999618530273; break;
+        case 0:
+            v = std::bit_cast<float>(static_cast<uint32_t>(random()));
+            break; // any float
+        case 1:
+            v = std::bit_cast<double>(random());
+            break; // any double
+        case 2:
+            v = (static_cast<double>(random() % 2000001) - 1000000) / 997.0;
+            break;
+        default:
+            v = std::bit_cast<float>(static_cast<uint32_t>(random())) * 2.5399999618530273;
+            break;
         }
         ASSERT_EQ(Fixed(v, 6), Printf(v, 6)) << std::hexfloat << v;
         if (i % 8 == 0) {
@@ -117,7 +126,8 @@ TEST(NumberFormat, FormatsTheConversionsTheWritersUse) {
         {Format("100%% %.2f", 0.005), "100% 0.01"},
         {Format("%d %s", 1), "1 "}, // a missing argument writes nothing
     };
-    for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+    for (const Case& c : cases)
+        EXPECT_EQ(c.got, c.want);
 }
 
 TEST(NumberFormat, IntegersMatchPrintf) {

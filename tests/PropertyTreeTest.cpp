@@ -14,7 +14,8 @@ namespace {
 std::string Outline(const TreeItem& item, int depth = 0) {
     std::string line = std::string(2 * depth, ' ') + std::to_string(item.image) + (item.bold ? "*" : "") +
                        (item.data ? "#" + std::to_string(item.data) : "") + " " + item.text + "\n";
-    for (const TreeItem& child : item.children) line += Outline(child, depth + 1);
+    for (const TreeItem& child : item.children)
+        line += Outline(child, depth + 1);
     return line;
 }
 
@@ -36,9 +37,9 @@ TEST(PropertyTree, ShowsTheModelsFilesAndWhetherTheyExist) {
     model.lods.push_back({250.5f, "lamp_lod1", {"mtl_shade"}, {fixture::RigidTriangle()}});
     fixture::WriteModel(dir.path(), model);
     std::remove((dir / "xmodelsurfs/lamp_lod1").c_str());
-    fixture::WriteFile(dir / "materials/mtl_shade",
-                       fixture::MaterialFile({"mtl_shade", {{"colorMap", "shade_col"}, {"normalMap", "shade_nml"}},
-                                              ""}));
+    fixture::WriteFile(
+        dir / "materials/mtl_shade",
+        fixture::MaterialFile({"mtl_shade", {{"colorMap", "shade_col"}, {"normalMap", "shade_nml"}}, ""}));
     test::WriteText(dir / "images/shade_col.iwi", "");
     test::WriteText(dir / "images/shade_nml.dds", "");
 
@@ -67,7 +68,8 @@ TEST(PropertyTree, ShowsTheModelsFilesAndWhetherTheyExist) {
 )");
     // Without the maps option: the colour map alone.
     std::string colourOnly = Outline(Build(dir, "lamp", false));
-    EXPECT_NE(colourOnly.find("        1 mtl_shade\n          1* shade_col.iwi\n        2 mtl_gone\n"), std::string::npos);
+    EXPECT_NE(colourOnly.find("        1 mtl_shade\n          1* shade_col.iwi\n        2 mtl_gone\n"),
+              std::string::npos);
 }
 
 TEST(PropertyTree, ShowsPhysicsOnlyWhenNamed) {
@@ -127,7 +129,8 @@ TEST(PropertyTree, ShowsEveryGenerationInItsOwnWay) {
     fixture::WriteModel(dir.path(), cod2);
     fixture::Material material{"mtl_a", {{"colorMap", "a_col"}}, "", 20};
     fixture::WriteFile(dir / "materials/mtl_a", fixture::MaterialFile(material));
-    EXPECT_NE(Outline(Build(dir, "cod2")).find("        1 mtl_a\n          2 colorMap: a_col.iwi\n"), std::string::npos);
+    EXPECT_NE(Outline(Build(dir, "cod2")).find("        1 mtl_a\n          2 colorMap: a_col.iwi\n"),
+              std::string::npos);
 
     fixture::Model bo = test::SmallModel("bo");
     bo.version = 62;
@@ -136,6 +139,7 @@ TEST(PropertyTree, ShowsEveryGenerationInItsOwnWay) {
     EXPECT_EQ(FindItem(Build(dir, "bo"), "Physics"), nullptr); // the third name alone shows nothing
     bo.physicsPreset = "first";
     fixture::WriteModel(dir.path(), bo);
-    EXPECT_NE(Outline(Build(dir, "bo")).find("  0 Physics\n    4 Preset = first\n    4 CoD BO Specific = third\n"),
-              std::string::npos);
+    EXPECT_NE(
+        Outline(Build(dir, "bo")).find("  0 Physics\n    4 Preset = first\n    4 CoD BO Specific = third\n"),
+        std::string::npos);
 }

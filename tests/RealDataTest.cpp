@@ -20,8 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kModels[] = {"ac_ac130_pine01",      "ac_car_part01", "vehicle_80s_hatch1_red_destructible_mp",
-                               "body_mp_usmc_rifleman", "weapon_m16_mp", "com_security_camera_destroyed"};
+const char* const kModels[] = {
+    "ac_ac130_pine01",       "ac_car_part01", "vehicle_80s_hatch1_red_destructible_mp",
+    "body_mp_usmc_rifleman", "weapon_m16_mp", "com_security_camera_destroyed"};
 
 // A working folder whose model files are links to the real data (which stays read-only),
 // with an obj folder of its own.
@@ -43,7 +44,8 @@ std::pair<long, long> AssimpCounts(const std::string& path) {
     if (!pipe) return {-1, -1};
     std::string text;
     char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+        text.append(buffer, n);
     pclose(pipe); // its exit status says nothing useful
 
     std::smatch faces, vertices;
@@ -53,18 +55,22 @@ std::pair<long, long> AssimpCounts(const std::string& path) {
     return {std::stol(faces[1]), std::stol(vertices[1])};
 }
 
-bool HaveAssimp() { return std::system("assimp version >/dev/null 2>&1") == 0; }
+bool HaveAssimp() {
+    return std::system("assimp version >/dev/null 2>&1") == 0;
+}
 
 size_t CountLines(const std::string& text, const std::string& start) {
     size_t count = 0;
-    for (size_t at = 0; (at = text.find("\n" + start, at)) != std::string::npos; ++at) ++count;
+    for (size_t at = 0; (at = text.find("\n" + start, at)) != std::string::npos; ++at)
+        ++count;
     return count;
 }
 
 } // namespace
 
 TEST(RealData, EveryLodOfEveryModelExportsAndReadsBack) {
-    if (!fs::exists(test::RealData("cod4/xmodel"))) GTEST_SKIP() << "no real data at " << test::RealData("cod4");
+    if (!fs::exists(test::RealData("cod4/xmodel")))
+        GTEST_SKIP() << "no real data at " << test::RealData("cod4");
     ScratchFolder dir;
     LinkWorkingFolder(dir);
     const bool assimp = HaveAssimp();
@@ -96,7 +102,8 @@ TEST(RealData, EveryLodOfEveryModelExportsAndReadsBack) {
             if (assimp) {
                 auto [readFaces, readVertices] = AssimpCounts(obj);
                 EXPECT_EQ(readFaces, faces) << obj;
-                EXPECT_EQ(readVertices, 3 * faces) << obj; // one vertex per face corner without post-processing
+                EXPECT_EQ(readVertices, 3 * faces)
+                    << obj; // one vertex per face corner without post-processing
             }
         }
     }
@@ -117,14 +124,18 @@ TEST(RealData, ModelsWhoseFileNamesDifferInLetterCaseLoadWhole) {
         ASSERT_TRUE(model.LoadDescriptor());
         model.LoadParts();
         EXPECT_EQ(model.lodCount, c.lods) << c.name;
-        if (c.bones) EXPECT_EQ(model.skeleton.boneCount, c.bones) << c.name;
-        else EXPECT_GT(model.skeleton.boneCount, 1) << c.name; // the real skeleton, not the stand-in
-        for (int lod = 0; lod < model.lodCount; ++lod) EXPECT_TRUE(model.LoadSurfaces(lod, false)) << c.name << lod;
+        if (c.bones)
+            EXPECT_EQ(model.skeleton.boneCount, c.bones) << c.name;
+        else
+            EXPECT_GT(model.skeleton.boneCount, 1) << c.name; // the real skeleton, not the stand-in
+        for (int lod = 0; lod < model.lodCount; ++lod)
+            EXPECT_TRUE(model.LoadSurfaces(lod, false)) << c.name << lod;
 
         TreeItem tree = BuildPropertyTree(folder, c.name, {});
         const TreeItem* surfaces = FindItem(tree, "Surfaces");
         ASSERT_NE(surfaces, nullptr);
-        for (const TreeItem& lod : surfaces->children) EXPECT_EQ(lod.image, TreeItem::Present) << lod.text;
+        for (const TreeItem& lod : surfaces->children)
+            EXPECT_EQ(lod.image, TreeItem::Present) << lod.text;
         EXPECT_EQ(FindItem(tree, "Tags")->children[0].image, TreeItem::Present) << c.name;
     }
 }
@@ -153,13 +164,15 @@ TEST(RealData, MayaScenesAreConsistentAndXFilesReadBack) {
             EXPECT_TRUE(test::Exists(dir / ("obj/" + model.lods[lod].meshFileName + ".mel")));
             std::set<std::string> nodes;
             size_t joints = 0;
-            for (auto it = std::sregex_iterator(scene.begin(), scene.end(), created); it != std::sregex_iterator(); ++it) {
+            for (auto it = std::sregex_iterator(scene.begin(), scene.end(), created);
+                 it != std::sregex_iterator(); ++it) {
                 nodes.insert((*it)[1]);
                 joints += it->str().rfind("createNode joint ", 0) == 0;
             }
             EXPECT_EQ(joints, model.skeleton.bones.size());
             size_t checked = 0;
-            for (auto it = std::sregex_iterator(scene.begin(), scene.end(), connected); it != std::sregex_iterator(); ++it)
+            for (auto it = std::sregex_iterator(scene.begin(), scene.end(), connected);
+                 it != std::sregex_iterator(); ++it)
                 for (int side : {1, 2}) {
                     if (!(*it)[side].matched) continue;
                     EXPECT_TRUE(nodes.count((*it)[side])) << (*it)[side] << " in LOD " << lod;
@@ -170,7 +183,8 @@ TEST(RealData, MayaScenesAreConsistentAndXFilesReadBack) {
 
         ASSERT_TRUE(model.LoadSurfaces(0, false));
         long faces = 0;
-        for (const XmodelMesh& mesh : model.loadedMeshes) faces += mesh.faceLists[0].triangleCount;
+        for (const XmodelMesh& mesh : model.loadedMeshes)
+            faces += mesh.faceLists[0].triangleCount;
         if (assimp) {
             auto [readFaces, readVertices] = AssimpCounts(dir / ("obj/" + model.lods[0].meshFileName + ".x"));
             EXPECT_EQ(readFaces, faces);

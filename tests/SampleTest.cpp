@@ -19,7 +19,8 @@ long AssimpFaces(const std::string& path) {
     if (!pipe) return -1;
     std::string text;
     char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+        text.append(buffer, n);
     pclose(pipe);
     std::smatch faces;
     return std::regex_search(text, faces, std::regex("Faces:\\s+(\\d+)")) ? std::stol(faces[1]) : -1;
@@ -44,7 +45,8 @@ TEST(Sample, EveryGenerationExportsAndReadsBack) {
         ++objFiles;
         std::string text = test::ReadText(dir / line);
         long faces = 0;
-        for (size_t at = 0; (at = text.find("\nf ", at)) != std::string::npos; ++at) ++faces;
+        for (size_t at = 0; (at = text.find("\nf ", at)) != std::string::npos; ++at)
+            ++faces;
         if (assimp) {
             EXPECT_EQ(AssimpFaces(dir / line), faces) << line;
         }

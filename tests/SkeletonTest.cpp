@@ -84,7 +84,8 @@ TEST(Skeleton, ReadsRootsNamesAndPartClasses) {
 TEST(Skeleton, Version14ReadsAHitBoxAfterEveryName) {
     fixture::Bytes b;
     b.u16(14).u16(0).u16(2).name("a");
-    for (float v : {1.f, 2.f, 3.f, 4.f, 5.f, 6.f}) b.f32(v);
+    for (float v : {1.f, 2.f, 3.f, 4.f, 5.f, 6.f})
+        b.f32(v);
     b.name("").zeros(24).u8(9).u8(8);
     XmodelSkeleton s = Decode(b.data, true);
     ASSERT_EQ(s.boneCount, 2);
@@ -123,8 +124,9 @@ TEST(Skeleton, TruncatedFilesReadZerosAndDamagedCountsAreRefused) {
 
     XmodelSkeleton s;
     std::string damage;
-    for (auto damaged : {std::vector<uint8_t>{25, 0, 1}, fixture::Bytes().u16(25).u16(60000).u16(0).zeros(100).data,
-                         fixture::Bytes().u16(25).u16(0xffff).u16(0xffff).data}) {
+    for (auto damaged :
+         {std::vector<uint8_t>{25, 0, 1}, fixture::Bytes().u16(25).u16(60000).u16(0).zeros(100).data,
+          fixture::Bytes().u16(25).u16(0xffff).u16(0xffff).data}) {
         EXPECT_FALSE(DecodeSkeleton(damaged, false, s, damage));
         EXPECT_FALSE(damage.empty());
     }

@@ -29,7 +29,9 @@ std::string ReadText(const std::string& path) {
     return text.str();
 }
 
-bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+bool Exists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
 
 void WriteText(const std::string& path, const std::string& text) {
     fixture::WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
@@ -50,7 +52,8 @@ std::string Drain(int fd) {
     std::string text;
     char buffer[4096];
     ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
     return text;
 }
 
@@ -70,7 +73,8 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& directory
         std::string program = CORVANE_CLI;
         argv.push_back(program.data());
         std::vector<std::string> copies(args);
-        for (std::string& a : copies) argv.push_back(a.data());
+        for (std::string& a : copies)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         execv(program.c_str(), argv.data());
         _exit(127);
@@ -92,6 +96,8 @@ fixture::Model SmallModel(const std::string& name) {
     return model;
 }
 
-std::string RealData(const std::string& relative) { return std::string(CORVANE_REALDATA) + "/" + relative; }
+std::string RealData(const std::string& relative) {
+    return std::string(CORVANE_REALDATA) + "/" + relative;
+}
 
 } // namespace corvane::test

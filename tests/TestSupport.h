@@ -12,13 +12,13 @@ namespace corvane::test {
 
 // A fresh folder under the system's temporary folder, removed with its contents at the end.
 class ScratchFolder {
-public:
+  public:
     ScratchFolder();
     ~ScratchFolder();
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -30,7 +30,7 @@ void WriteText(const std::string& path, const std::string& text);
 std::string Crlf(const std::string& text);
 
 class CapturingReporter : public Reporter {
-public:
+  public:
     void Message(const std::string& text) override { messages.push_back(text); }
     void Diagnostic(const std::string& text) override { diagnostics.push_back(text); }
     void FileWritten(const std::string& path) override { written.push_back(path); }

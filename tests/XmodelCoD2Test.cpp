@@ -20,7 +20,8 @@ Model CoD2Model() {
     Model model = test::SmallModel("cod2");
     model.version = 20;
     model.skeleton.roots = 0;
-    model.skeleton.bones = {{"tag_origin", 0, {2.5f, 2.5f, 2.5f}}, {"j_1", 0}, {"j_2", 1}, {"j_3", 0, {-5, -5, 5}}};
+    model.skeleton.bones = {
+        {"tag_origin", 0, {2.5f, 2.5f, 2.5f}}, {"j_1", 0}, {"j_2", 1}, {"j_3", 0, {-5, -5, 5}}};
     model.skeleton.bones[3].hitBox = {1, 2, 3, 4, 5, 6};
     return model;
 }

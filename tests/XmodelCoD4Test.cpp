@@ -199,7 +199,8 @@ TEST(XmodelCoD4, MeshFilesThatFailToLoad) {
              m.lods[0].meshes = {w};
          },
          nullptr},
-        {"rigid bone beyond the skeleton", [](Model& m) { m.lods[0].meshes = {fixture::RigidTriangle(3)}; }, nullptr},
+        {"rigid bone beyond the skeleton", [](Model& m) { m.lods[0].meshes = {fixture::RigidTriangle(3)}; },
+         nullptr},
         {"no meshes", [](Model& m) { m.lods[0].meshes.clear(); }, nullptr},
         {"missing triangle indices", nullptr, [](std::vector<uint8_t>& b) { b.resize(b.size() - 1); }},
         {"vertex count beyond the file", nullptr, [](std::vector<uint8_t>& b) { b[7] = 0xff; }},

@@ -123,14 +123,38 @@ TEST(XmodelCoDBO, ReportsEveryFailureWithItsText) {
         std::function<std::vector<uint8_t>()> bytes;
         std::string message;
     } cases[] = {
-        {"one more byte", [&] { auto b = good; b.push_back(0); return b; },
-         "Not all of the file contents were decoded.\n\nOnly read " + std::to_string(good.size()) + " bytes out of " +
-             std::to_string(good.size() + 1)},
-        {"version 25", [&] { auto b = good; b[0] = 25; return b; }, "This file is not a CoD BO xmodel."},
+        {"one more byte",
+         [&] {
+             auto b = good;
+             b.push_back(0);
+             return b;
+         },
+         "Not all of the file contents were decoded.\n\nOnly read " + std::to_string(good.size()) +
+             " bytes out of " + std::to_string(good.size() + 1)},
+        {"version 25",
+         [&] {
+             auto b = good;
+             b[0] = 25;
+             return b;
+         },
+         "This file is not a CoD BO xmodel."},
         {"one byte", [] { return std::vector<uint8_t>{62}; }, "Unable to decode this xmodel."},
-        {"bone outside the skeleton", [&] { auto b = good; b[17] = 2; return b; }, "Unable to decode this xmodel."},
-        {"triangles short", [&] { auto b = good; b.pop_back(); return b; }, "Unable to decode this xmodel."},
-        {"second vertex short", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 23 + 67 + 60); },
+        {"bone outside the skeleton",
+         [&] {
+             auto b = good;
+             b[17] = 2;
+             return b;
+         },
+         "Unable to decode this xmodel."},
+        {"triangles short",
+         [&] {
+             auto b = good;
+             b.pop_back();
+             return b;
+         },
+         "Unable to decode this xmodel."},
+        {"second vertex short",
+         [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 23 + 67 + 60); },
          "Unable to decode this xmodel.\n\n Last good read at 0x5a"},
         {"first vertex short", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 23 + 10); },
          "Unable to decode this xmodel.\n\n Last good read at 0x15"},

@@ -19,7 +19,8 @@ Model UoModel() {
     model.version = 14;
     model.lods[0].materials = {"9mm-clip.tga"};
     model.skeleton.roots = 1;
-    model.skeleton.bones = {{"tag_origin"}, {"j_1", 0, {0, 2, 0}}, {"j_2", 0}, {"j_3", 0}, {"j_4", 1, {0, 0, 0}}};
+    model.skeleton.bones = {
+        {"tag_origin"}, {"j_1", 0, {0, 2, 0}}, {"j_2", 0}, {"j_3", 0}, {"j_4", 1, {0, 0, 0}}};
     model.skeleton.bones[1].hitBox = {1, 1, 1, 2, 2, 2};
     return model;
 }
@@ -122,13 +123,15 @@ TEST(XmodelUO, WritesStripsAsTrianglesWithAlternatingWinding) {
     std::filesystem::create_directories(dir / "obj");
     ASSERT_EQ(ExportObjFiles(0, dir / "xmodel", "uo", {}).status, ExportStatus::Done);
     std::string obj = test::ReadText(dir / "obj/uo_lod0.obj");
-    const std::string header = test::Crlf("\n# https://quillfen.example/corvane\n# Created by Corvane: Version 5.0.0.5\n"
-                                          "# Created from: uo\n\nmtllib uo_lod0.mtl\n\nv ");
+    const std::string header =
+        test::Crlf("\n# https://quillfen.example/corvane\n# Created by Corvane: Version 5.0.0.5\n"
+                   "# Created from: uo\n\nmtllib uo_lod0.mtl\n\nv ");
     EXPECT_EQ(obj.substr(0, header.size()), header);
     EXPECT_NE(obj.find(test::Crlf("# 8 normals\n\ns off\ng Group0\n\nusemtl _9mm_clip\n"
                                   "f 1/1/1 3/3/3 2/2/2\nf 3/3/3 4/4/4 2/2/2\nf 7/7/7 8/8/8 6/6/6\n")),
               std::string::npos);
     const std::string end = test::Crlf("f 7/7/7 8/8/8 6/6/6\n"); // no face count comment follows
     EXPECT_EQ(obj.substr(obj.size() - end.size()), end);
-    EXPECT_NE(test::ReadText(dir / "obj/uo_lod0.mtl").find(test::Crlf("newmtl _9mm_clip\n")), std::string::npos);
+    EXPECT_NE(test::ReadText(dir / "obj/uo_lod0.mtl").find(test::Crlf("newmtl _9mm_clip\n")),
+              std::string::npos);
 }

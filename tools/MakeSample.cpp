@@ -23,9 +23,9 @@ Mesh Box(float sx, float sy, float sz, uint16_t bone) {
     Mesh mesh;
     const float faces[6][3][3] = {
         // normal, then the two edge directions of the side
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
     };
     const float size[3] = {sx, sy, sz};
     for (const auto& face : faces) {
@@ -74,7 +74,8 @@ Mesh Arm(int sides, int rings, float radius, float length) {
     // Consecutive runs of vertices per bone.
     for (int bone = 1; bone <= 3; ++bone) {
         uint16_t count = 0;
-        for (const Vertex& v : mesh.vertices) count += v.bone == bone;
+        for (const Vertex& v : mesh.vertices)
+            count += v.bone == bone;
         if (count) mesh.groups.push_back({count, static_cast<uint16_t>(bone)});
     }
     return mesh;
@@ -86,7 +87,8 @@ std::vector<uint8_t> SmallDds(uint32_t argb) {
     b.u32(0x20534444).u32(124).u32(0x100f).u32(4).u32(4).u32(16).u32(0).u32(1).zeros(44);
     b.u32(32).u32(0x41).u32(0).u32(32).u32(0xff0000).u32(0xff00).u32(0xff).u32(0xff000000);
     b.u32(0x1000).zeros(16);
-    for (int i = 0; i < 16; ++i) b.u32(argb);
+    for (int i = 0; i < 16; ++i)
+        b.u32(argb);
     return b.data;
 }
 
@@ -94,13 +96,15 @@ std::vector<uint8_t> SmallDds(uint32_t argb) {
 std::vector<uint8_t> SmallTga(uint32_t argb) {
     Bytes b;
     b.u8(0).u8(0).u8(2).zeros(5).u16(0).u16(0).u16(4).u16(4).u8(32).u8(8);
-    for (int i = 0; i < 16; ++i) b.u32(argb);
+    for (int i = 0; i < 16; ++i)
+        b.u32(argb);
     return b.data;
 }
 
 // Version 14 meshes are triangle strips: here one strip of three indices per triangle.
 Mesh AsStrips(Mesh mesh) {
-    for (const auto& t : mesh.triangles) mesh.strips.push_back({t[0], t[1], t[2]});
+    for (const auto& t : mesh.triangles)
+        mesh.strips.push_back({t[0], t[1], t[2]});
     return mesh;
 }
 
@@ -118,7 +122,8 @@ void WriteOtherGeneration(const std::string& folder, Model model, int version, c
     std::vector<std::array<float, 3>> bonePositions(model.skeleton.bones.size());
     for (size_t b = model.skeleton.roots; b < bonePositions.size(); ++b)
         for (int c = 0; c < 3; ++c)
-            bonePositions[b][c] = model.skeleton.bones[b].offset[c] + bonePositions[model.skeleton.bones[b].parent][c];
+            bonePositions[b][c] =
+                model.skeleton.bones[b].offset[c] + bonePositions[model.skeleton.bones[b].parent][c];
     for (size_t i = 0; i < model.lods.size(); ++i) {
         Lod& lod = model.lods[i];
         if (version == 14 || version == 20)
@@ -128,11 +133,14 @@ void WriteOtherGeneration(const std::string& folder, Model model, int version, c
                         v.position[c] -= bonePositions[mesh.rigid() ? mesh.ownerBone() : v.bone][c];
         lod.meshFileName = name + "_lod" + std::to_string(i);
         if (version == 20)
-            for (std::string& material : lod.materials) material += "_cod2";
+            for (std::string& material : lod.materials)
+                material += "_cod2";
         if (version == 14) {
             lod.materials = {"lamp_base.tga", "lamp-arm.tga"};
-            for (Mesh& mesh : lod.meshes) mesh = AsStrips(mesh);
-            for (Vertex& v : lod.meshes[1].vertices) v.weightWord = v.extraWeights ? 1 : 0;
+            for (Mesh& mesh : lod.meshes)
+                mesh = AsStrips(mesh);
+            for (Vertex& v : lod.meshes[1].vertices)
+                v.weightWord = v.extraWeights ? 1 : 0;
             lod.meshes[1].trailerRecords = 2;
         }
     }
@@ -156,8 +164,14 @@ void WriteSample(const std::string& folder) {
         {"tag_light", 2, {0, 0, 10}, {0, 0, 0}, 2, {}},
     };
 
-    Lod high{200, "sample_lamp_lod0", {"mtl_lamp_base", "mtl_lamp_arm"}, {Box(16, 16, 8, 0), Arm(12, 7, 1.5f, 30)}};
-    Lod low{1000, "sample_lamp_lod1", {"mtl_lamp_base", "mtl_lamp_arm"}, {Box(16, 16, 8, 0), Arm(6, 3, 1.5f, 30)}};
+    Lod high{200,
+             "sample_lamp_lod0",
+             {"mtl_lamp_base", "mtl_lamp_arm"},
+             {Box(16, 16, 8, 0), Arm(12, 7, 1.5f, 30)}};
+    Lod low{1000,
+            "sample_lamp_lod1",
+            {"mtl_lamp_base", "mtl_lamp_arm"},
+            {Box(16, 16, 8, 0), Arm(6, 3, 1.5f, 30)}};
     model.lods = {high, low};
     WriteModel(folder, model);
 
@@ -169,14 +183,16 @@ void WriteSample(const std::string& folder) {
          {{"colorMap", "~lamp_arm_col"}, {"normalMap", "lamp_arm_nml"}, {"specularMap", "lamp_arm_spec"}},
          "~lamp_arm_col"},
     };
-    for (const Material& material : materials) WriteFile(folder + "/materials/" + material.name, MaterialFile(material));
+    for (const Material& material : materials)
+        WriteFile(folder + "/materials/" + material.name, MaterialFile(material));
 
     // Converted images; "~lamp_arm_col" was converted with tildes turned into '_'.
     const std::pair<const char*, uint32_t> images[] = {
         {"lamp_base_col", 0xff806040}, {"lamp_base_nml", 0xff8080ff}, {"lamp_base_spec", 0xff404040},
         {"_lamp_arm_col", 0xffc0c0c0}, {"lamp_arm_nml", 0xff8080ff},  {"lamp_arm_spec", 0xff606060},
     };
-    for (auto [name, colour] : images) WriteFile(folder + "/images/" + name + ".dds", SmallDds(colour));
+    for (auto [name, colour] : images)
+        WriteFile(folder + "/images/" + name + ".dds", SmallDds(colour));
 
     WriteOtherGeneration(folder, model, 20, "sample_lamp_cod2");
     WriteOtherGeneration(folder, model, 62, "sample_lamp_bo");

@@ -8,11 +8,16 @@ namespace {
 
 const char* Mark(int image) {
     switch (image) {
-    case TreeItem::Present: return "[+] ";
-    case TreeItem::Missing: return "[-] ";
-    case TreeItem::Info: return "[i] ";
-    case TreeItem::CollisionInfo: return "[c] ";
-    default: return "";
+    case TreeItem::Present:
+        return "[+] ";
+    case TreeItem::Missing:
+        return "[-] ";
+    case TreeItem::Info:
+        return "[i] ";
+    case TreeItem::CollisionInfo:
+        return "[c] ";
+    default:
+        return "";
     }
 }
 
@@ -22,7 +27,8 @@ void AppendText(std::string& out, const TreeItem& item, int depth) {
     out += item.text;
     if (item.bold) out += " *";
     out += '\n';
-    for (const TreeItem& child : item.children) AppendText(out, child, depth + 1);
+    for (const TreeItem& child : item.children)
+        AppendText(out, child, depth + 1);
 }
 
 void AppendJsonString(std::string& out, const std::string& text) {

@@ -74,7 +74,7 @@ bool ParseInt(const char* text, int& value) {
 
 // Collects what one descriptor's command prints, so that its lines stay together.
 class JobReporter : public Reporter {
-public:
+  public:
     void Message(const std::string& text) override { AddLine(err, text); }
     void Diagnostic(const std::string& text) override {
         if (std::getenv("CORVANE_DEBUG")) AddLine(err, text);
@@ -154,8 +154,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
         std::fputs(kUsage, stdout);
         return -1;
     }
-    if (options.command != "info" && options.command != "obj" && options.command != "ma" && options.command != "x" &&
-        options.command != "tags")
+    if (options.command != "info" && options.command != "obj" && options.command != "ma" &&
+        options.command != "x" && options.command != "tags")
         return UsageError("unknown command '" + options.command + "'");
     ExportOptions& e = options.exportOptions;
     for (int i = 2; i < argc; ++i) {
@@ -190,7 +190,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
             return UsageError("unknown option '" + arg + "'");
         } else {
             if (arg == "--") {
-                for (++i; i < argc; ++i) options.descriptors.push_back(argv[i]);
+                for (++i; i < argc; ++i)
+                    options.descriptors.push_back(argv[i]);
                 break;
             }
             options.descriptors.push_back(arg);
@@ -226,7 +227,8 @@ int main(int argc, char** argv) {
     unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 64);
     threads = std::min<unsigned>(threads, static_cast<unsigned>(count));
     std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back(worker);
 
     // Print each descriptor's lines in the order given, as soon as they are complete.
     const bool showProgress = count > 1 && isatty(STDERR_FILENO);
@@ -245,7 +247,8 @@ int main(int argc, char** argv) {
         }
         if (showProgress && printed < count) std::fprintf(stderr, "%zu of %zu done", doneNow, count);
     }
-    for (std::thread& t : pool) t.join();
+    for (std::thread& t : pool)
+        t.join();
     if (showProgress) std::fprintf(stderr, "\r\033[K");
     return exitStatus;
 }

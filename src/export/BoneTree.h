@@ -11,7 +11,7 @@ namespace corvane {
 class TextFile;
 
 class CBone {
-public:
+  public:
     CBone(const XmodelBone& bone);
     virtual ~CBone();
 
@@ -24,7 +24,7 @@ public:
 };
 
 class CBoneTree {
-public:
+  public:
     // Children appear in ascending bone order. A bone whose parent is not an earlier bone
     // (itself, a later bone) hangs under the root, so the tree can never loop.
     explicit CBoneTree(const XmodelSkeleton& skeleton);
@@ -35,7 +35,7 @@ public:
     // Writes one line per node, root first, each child before its later siblings.
     void Draw(TextFile& out) const;
 
-private:
+  private:
     std::unique_ptr<CBone> root_;
 };
 

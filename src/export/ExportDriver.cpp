@@ -15,16 +15,17 @@ ExportResult CheckVersion(const std::string& path, int& versionByte) {
     versionByte = ReadVersionByte(path);
     if (versionByte < 0) return {ExportStatus::Unreadable, "Cannot read " + path + "."};
     if (!IsModelVersion(versionByte))
-        return {ExportStatus::UnknownVersion,
-                path + " is an xmodel of version " + std::to_string(versionByte) + ", which is not supported."};
+        return {ExportStatus::UnknownVersion, path + " is an xmodel of version " +
+                                                  std::to_string(versionByte) + ", which is not supported."};
     return {};
 }
 
-ExportResult LoadModel(const std::string& xmodelFolder, const std::string& fileName, const ExportOptions& options,
-                       std::unique_ptr<CXmodel>& model) {
+ExportResult LoadModel(const std::string& xmodelFolder, const std::string& fileName,
+                       const ExportOptions& options, std::unique_ptr<CXmodel>& model) {
     const std::string path = xmodelFolder + "/" + fileName;
     int versionByte;
-    if (ExportResult result = CheckVersion(path, versionByte); result.status != ExportStatus::Done) return result;
+    if (ExportResult result = CheckVersion(path, versionByte); result.status != ExportStatus::Done)
+        return result;
     model = CreateModel(versionByte, options.isCoD5, options.model);
     model->Open(xmodelFolder, fileName);
     model->LoadDescriptor();
@@ -33,6 +34,10 @@ ExportResult LoadModel(const std::string& xmodelFolder, const std::string& fileN
     // writes them, but the command reports it.
     if (!model->hasLodTable()) return {ExportStatus::Unreadable, model->failure()};
     return {};
+}
+
+ExportResult LodFailure(const CXmodel& model, int lod) {
+    return {ExportStatus::LodFailed, "LOD " + std::to_string(lod) + " failed to load: " + model.failure()};
 }
 
 } // namespace
@@ -46,10 +51,7 @@ ExportResult ExportObjFiles(int lodSelection, const std::string& xmodelFolder, c
     model->AttachWriter(&exporter);
     const int version = model->version;
 
-    auto failed = [&](int lod) {
-        result.status = ExportStatus::LodFailed;
-        result.detail = "LOD " + std::to_string(lod) + " failed to load: " + model->failure();
-    };
+    auto failed = [&](int lod) { result = LodFailure(*model, lod); };
     for (int i = 0; i < model->lodCount; ++i) {
         if (lodSelection != -1 && lodSelection != i) continue;
         if (version == 14) {
@@ -93,16 +95,13 @@ ExportResult ExportMaFiles(int lodSelection, const std::string& xmodelFolder, co
     if (!model) return result;
     ModelExporter exporter(options.writer);
     model->AttachWriter(&exporter);
-    if (model->skeleton.boneCount >= 2 && options.askBindSkin) model->bindSkin = options.askBindSkin() ? 1 : 0;
+    if (model->skeleton.boneCount >= 2 && options.askBindSkin)
+        model->bindSkin = options.askBindSkin() ? 1 : 0;
 
     for (int i = 0; i < model->lodCount; ++i) {
         if (lodSelection != -1 && lodSelection != i) continue;
         // A LOD that fails stops the export; what was written for earlier LODs stays.
-        if (!model->LoadSurfaces(i, false)) {
-            result.status = ExportStatus::LodFailed;
-            result.detail = "LOD " + std::to_string(i) + " failed to load: " + model->failure();
-            return result;
-        }
+        if (!model->LoadSurfaces(i, false)) return LodFailure(*model, i);
         model->WriteMa(i, model->loadedMeshes);
     }
     model->WriteTagReport(fileName);
@@ -121,11 +120,7 @@ ExportResult ExportXFile(int lod, const std::string& xmodelFolder, const std::st
     std::unique_ptr<CXmodel> model;
     ExportResult result = LoadModel(xmodelFolder, fileName, options, model);
     if (!model) return result;
-    if (!model->LoadSurfaces(lod, false)) {
-        result.status = ExportStatus::LodFailed;
-        result.detail = "LOD " + std::to_string(lod) + " failed to load: " + model->failure();
-        return result;
-    }
+    if (!model->LoadSurfaces(lod, false)) return LodFailure(*model, lod);
     ModelExporter(options.writer).WriteX(*model, lod);
     return result;
 }

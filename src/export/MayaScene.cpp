@@ -140,20 +140,17 @@ constexpr size_t kNameLine = 2;
 constexpr size_t kCameraLine = 12;
 constexpr size_t kInterestLine = 19;
 
-const char* const kShadingNodes =
-    "createNode shadingEngine -n \"%sSG\";\n"
-    "\tsetAttr \".ihi\" 0;\n"
-    "\tsetAttr \".ro\" yes;\n"
-    "createNode materialInfo -n \"%sMI\";\n"
-    "createNode lambert -n \"%s\";\n"
-    "\tsetAttr \".ambc\" -type \"float3\" 1 1 1 ;\n"
-    "createNode file -n \"%sFILE\";\n";
-const char* const kShadingTexture =
-    "\tsetAttr \".ftn\" -type \"string\" \"../images/%s\";\n";
-const char* const kShadingEnd =
-    "if(getAttr(\"%sFILE.fha\")) connectAttr %sFILE.ot %s.it;\n"
-    "createNode place2dTexture -n \"%sP2DT\";\n"
-    "\n";
+const char* const kShadingNodes = "createNode shadingEngine -n \"%sSG\";\n"
+                                  "\tsetAttr \".ihi\" 0;\n"
+                                  "\tsetAttr \".ro\" yes;\n"
+                                  "createNode materialInfo -n \"%sMI\";\n"
+                                  "createNode lambert -n \"%s\";\n"
+                                  "\tsetAttr \".ambc\" -type \"float3\" 1 1 1 ;\n"
+                                  "createNode file -n \"%sFILE\";\n";
+const char* const kShadingTexture = "\tsetAttr \".ftn\" -type \"string\" \"../images/%s\";\n";
+const char* const kShadingEnd = "if(getAttr(\"%sFILE.fha\")) connectAttr %sFILE.ot %s.it;\n"
+                                "createNode place2dTexture -n \"%sP2DT\";\n"
+                                "\n";
 
 // The connections of one material: every %s is its name, every %d its light link number.
 const char* const kMaterialConnections[] = {
@@ -207,8 +204,10 @@ std::string Substitute(std::string_view line, const std::string& name, int numbe
 
 void WriteHeader(TextFile& out, const CXmodel& model, const std::string& sceneName, double s) {
     // The perspective camera looks at the model from twice its lower corner.
-    const double x = std::fabs(model.bounds[0]), y = std::fabs(model.bounds[1]), z = std::fabs(model.bounds[2]);
-    const float cx = static_cast<float>(2 * s * model.bounds[0]), cy = static_cast<float>(2 * s * model.bounds[1]),
+    const double x = std::fabs(model.bounds[0]), y = std::fabs(model.bounds[1]),
+                 z = std::fabs(model.bounds[2]);
+    const float cx = static_cast<float>(2 * s * model.bounds[0]),
+                cy = static_cast<float>(2 * s * model.bounds[1]),
                 cz = static_cast<float>(2 * s * model.bounds[2]);
     const float interest = std::sqrt(cx * cx + cy * cy + cz * cz);
     for (size_t i = 0; i < std::size(kSceneHeader); ++i) {
@@ -236,17 +235,18 @@ void WriteMesh(TextFile& out, const XmodelMesh& mesh, int i, const std::string& 
     };
 
     out.Print("createNode transform -n \"Mesh%d\" -p \"%s\";\n", i, sceneName);
-    out.Print("\tsetAttr \".rp\" -type \"double3\" %f %f %f ;\n", mesh.rigidBonePosition[0], mesh.rigidBonePosition[1],
-              mesh.rigidBonePosition[2]);
-    out.Print("\tsetAttr \".sp\" -type \"double3\" %f %f %f ;\n", mesh.rigidBonePosition[0], mesh.rigidBonePosition[1],
-              mesh.rigidBonePosition[2]);
+    out.Print("\tsetAttr \".rp\" -type \"double3\" %f %f %f ;\n", mesh.rigidBonePosition[0],
+              mesh.rigidBonePosition[1], mesh.rigidBonePosition[2]);
+    out.Print("\tsetAttr \".sp\" -type \"double3\" %f %f %f ;\n", mesh.rigidBonePosition[0],
+              mesh.rigidBonePosition[1], mesh.rigidBonePosition[2]);
     out.Print("createNode mesh -n \"MeshShape%d\" -p \"Mesh%d\";\n", i, i);
     out.Write("\tsetAttr -k off \".v\";\n");
     out.Print("\tsetAttr \".iog[0].og[0].gcl\" -type \"componentList\" 1 \"f[0:%d]\";\n", t - 1);
     out.Write("\tsetAttr \".uvst[0].uvsn\" -type \"string\" \"map1\";\n");
     out.Print("\tsetAttr -s %d \".uvst[0].uvsp[0:%d]\" -type \"float2\" ", v, v - 1);
     for (int j = 0; j < v; ++j)
-        out.Print(j % 4 == 0 ? "\n\t\t%f %f" : " %f %f", mesh.vertices[j].uv[0], 1.0 - mesh.vertices[j].uv[1]);
+        out.Print(j % 4 == 0 ? "\n\t\t%f %f" : " %f %f", mesh.vertices[j].uv[0],
+                  1.0 - mesh.vertices[j].uv[1]);
     out.Write(";\n");
     out.Write("\tsetAttr \".cuvs\" -type \"string\" \"map1\";\n");
     out.Write("\tsetAttr \".dcc\" -type \"string\" \"Ambient+Diffuse\";\n");
@@ -255,7 +255,8 @@ void WriteMesh(TextFile& out, const XmodelMesh& mesh, int i, const std::string& 
     out.Print("\tsetAttr -s %d \".vt[0:%d]\"  ", v, v - 1);
     for (int j = 0; j < v; ++j) {
         const float* p = mesh.vertices[j].position;
-        out.Print(j % 2 == 0 ? "\n\t\t%10.6f %10.6f %10.6f" : " %10.6f %10.6f %10.6f", p[0] * s, p[1] * s, p[2] * s);
+        out.Print(j % 2 == 0 ? "\n\t\t%10.6f %10.6f %10.6f" : " %10.6f %10.6f %10.6f", p[0] * s, p[1] * s,
+                  p[2] * s);
     }
     out.Write(";\n");
     out.Print("\tsetAttr -s %d \".ed[0:%d]\"  ", 3 * t, 3 * t - 1);
@@ -266,7 +267,8 @@ void WriteMesh(TextFile& out, const XmodelMesh& mesh, int i, const std::string& 
     out.Write(";\n");
     out.Print("\tsetAttr -s %d \".n[0:%d]\" -type \"float3\"", 3 * t, 3 * t - 1);
     for (int k = 0; k < t; ++k) {
-        const float *n0 = normal(indices[3 * k]), *n1 = normal(indices[3 * k + 1]), *n2 = normal(indices[3 * k + 2]);
+        const float *n0 = normal(indices[3 * k]), *n1 = normal(indices[3 * k + 1]),
+                    *n2 = normal(indices[3 * k + 2]);
         out.Print("\n\t\t%9.6f %9.6f %9.6f ", n2[0], n2[1], n2[2]);
         out.Print(" %9.6f %9.6f %9.6f ", n1[0], n1[1], n1[2]);
         out.Print(" %9.6f %9.6f %9.6f", n0[0], n0[1], n0[2]);
@@ -294,7 +296,8 @@ int ModelExporter::WriteMa(CXmodel& model, int lod, std::span<const XmodelMesh> 
     WriteHeader(out, model, sceneName, s);
     out.Print("\ncreateNode transform -n \"%s\";\n", sceneName);
     out.Write("\tsetAttr \".ove\" yes;\n");
-    for (size_t i = 0; i < meshes.size(); ++i) WriteMesh(out, meshes[i], static_cast<int>(i), sceneName, s);
+    for (size_t i = 0; i < meshes.size(); ++i)
+        WriteMesh(out, meshes[i], static_cast<int>(i), sceneName, s);
 
     // Mesh i wears material i of the LOD; a mesh without one is left out of the shading.
     const size_t shaded = std::min(meshes.size(), lodRecord.materials.size());
@@ -311,7 +314,8 @@ int ModelExporter::WriteMa(CXmodel& model, int lod, std::span<const XmodelMesh> 
     }
     int link = 2;
     for (const CMaterial* material : distinct) {
-        for (const char* line : kMaterialConnections) out.Write(Substitute(line, MayaName(material->name), link));
+        for (const char* line : kMaterialConnections)
+            out.Write(Substitute(line, MayaName(material->name), link));
         ++link;
     }
     for (size_t i = 0; i < shaded; ++i) {

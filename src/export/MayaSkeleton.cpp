@@ -23,17 +23,19 @@ const char* const kJointAttributes =
 const char* const kMeshBindersStart = "\ncreateNode script -n \"MeshBinders\";\n"
                                       "\tsetAttr \".st\" 1;\n"
                                       "\tsetAttr \".b\" -type \"string\" (\"//Binding meshes to joints:\\n\"";
-const char* const kMeshBinderOrient = "\n\t\t\t+ \"setAttr %s.jointOrient -type \\\"double3\\\" %f %f %f;\\n\"";
+const char* const kMeshBinderOrient =
+    "\n\t\t\t+ \"setAttr %s.jointOrient -type \\\"double3\\\" %f %f %f;\\n\"";
 const char* const kMeshBinderCluster = "\n\t\t\t+ \"skinCluster -tsb -mi 0 %s Mesh%d;\\n\"";
 const char* const kMeshBinderPrint = "\n\t\t\t+ \"print (\\\"Mesh%d bound to %s\\\\n\\\");\\n\"";
 const char* const kMeshBindersEnd = "\n\t\t\t );\n\n";
 
 // A script node per bone group, binding its vertices to the bone alone.
-const char* const kVertexBinderStart = "createNode script -n \"VertexBinder%d\";\n"
-                                       "\tsetAttr \".st\" 1;\n"
-                                       "\tsetAttr \".b\" -type \"string\" (\"\"\n"
-                                       "\t\t+ \"print(\\n\\\"Binder%d: Attempting to bind %d vertices from Mesh%d to "
-                                       "%s\\\\n\\\");\\n\"\n";
+const char* const kVertexBinderStart =
+    "createNode script -n \"VertexBinder%d\";\n"
+    "\tsetAttr \".st\" 1;\n"
+    "\tsetAttr \".b\" -type \"string\" (\"\"\n"
+    "\t\t+ \"print(\\n\\\"Binder%d: Attempting to bind %d vertices from Mesh%d to "
+    "%s\\\\n\\\");\\n\"\n";
 const char* const kVertexBinderEnd = "\t\t+ \"select -add %s ;\\n\"\n"
                                      "\t\t+ \"if(catch(newBindSkin(\\\" -byClosestPoint -colorJoints "
                                      "-toSelectedBones\\\")))\"\n"
@@ -72,22 +74,26 @@ const char* const kMelBanner[] = {
 
 const char* const kMelVertexBinderStart = "global proc VertexBinder%d()\n{\n"
                                           "\tprintln(\"Binder%d: Attempting to bind %d vertices to %s\");\n";
-const char* const kMelVertexBinderEnd = "\tselect -add %s ;\n"
-                                        "\n\tif(catch(newBindSkin(\" -byClosestPoint -colorJoints -toSelectedBones\")))\n"
-                                        "\t{\n\t\tprintln(\"Binder%d failed\");\n\t}\n"
-                                        "\telse\n\t{\n\t\tprintln(\"Binder%d: Bound %d vertices to %s\");\n\t}\n"
-                                        "}\n\n";
+const char* const kMelVertexBinderEnd =
+    "\tselect -add %s ;\n"
+    "\n\tif(catch(newBindSkin(\" -byClosestPoint -colorJoints -toSelectedBones\")))\n"
+    "\t{\n\t\tprintln(\"Binder%d failed\");\n\t}\n"
+    "\telse\n\t{\n\t\tprintln(\"Binder%d: Bound %d vertices to %s\");\n\t}\n"
+    "}\n\n";
 // Version 20 joints carry their rotation while a rigid mesh is bound. MEL takes these quotes
 // as they stand: outside a string they need no backslash.
 const char* const kMelRotate = "\tsetAttr %s.rotate -type \"double3\" %f %f %f;\n";
 const char* const kMelExecute = "\n\n// Execute it.\nBindMeshes();\nBindVertices();\n";
 
 std::string RemoveAll(std::string text, const std::string& piece) {
-    for (size_t at; (at = text.find(piece)) != std::string::npos;) text.erase(at, piece.size());
+    for (size_t at; (at = text.find(piece)) != std::string::npos;)
+        text.erase(at, piece.size());
     return text;
 }
 
-std::string BoneName(const XmodelSkeleton& skeleton, int bone) { return MayaName(skeleton.bones[bone].name); }
+std::string BoneName(const XmodelSkeleton& skeleton, int bone) {
+    return MayaName(skeleton.bones[bone].name);
+}
 
 // The meshes bound whole: rigid meshes whose bone is in the skeleton.
 bool BoundWhole(const XmodelMesh& mesh, const XmodelSkeleton& skeleton) {
@@ -122,7 +128,8 @@ std::string SelectionText(const std::vector<int>& vertices, int mesh, int& items
     }
     items = 0;
     auto run = [&](int start, int end) {
-        return start == end ? Format("Mesh%d.vtx[%d] ", mesh, start) : Format("Mesh%d.vtx[%d:%d] ", mesh, start, end);
+        return start == end ? Format("Mesh%d.vtx[%d] ", mesh, start)
+                            : Format("Mesh%d.vtx[%d:%d] ", mesh, start, end);
     };
     int start = vertices.front(), end = vertices.front();
     for (size_t k = 1; k + 1 < vertices.size(); ++k) {
@@ -158,12 +165,13 @@ void WriteJoints(TextFile& out, const XmodelSkeleton& skeleton, const ExportSett
         out.Print("createNode joint -n \"%s\" -p \"%s\";\n", BoneName(skeleton, static_cast<int>(j)),
                   j == 0 ? std::string(kTopNode) : BoneName(skeleton, bone.parent));
         out.Write(kJointAttributes);
-        out.Print("\tsetAttr \".t\" -type \"double3\" %f %f %f ;\n", s * bone.localOffset[0], s * bone.localOffset[1],
-                  s * bone.localOffset[2]);
+        out.Print("\tsetAttr \".t\" -type \"double3\" %f %f %f ;\n", s * bone.localOffset[0],
+                  s * bone.localOffset[1], s * bone.localOffset[2]);
         out.Write("\tsetAttr \".mnrl\" -type \"double3\" -360 -360 -360 ;\n");
         out.Write("\tsetAttr \".mxrl\" -type \"double3\" 360 360 360 ;\n");
         out.Print("\tsetAttr \".radi\" %.2f;\n", settings.scale ? 2.5 : 0.5);
-        out.Print("\tsetAttr \".jo\" -type \"double3\" %f %f %f ;\n", bone.angles[0], bone.angles[1], bone.angles[2]);
+        out.Print("\tsetAttr \".jo\" -type \"double3\" %f %f %f ;\n", bone.angles[0], bone.angles[1],
+                  bone.angles[2]);
         if (settings.labelJoints) {
             out.Write("\tsetAttr \".dl\" yes;\n");
             out.Write("\tsetAttr \".typ\" 18;\n");
@@ -203,7 +211,8 @@ void WriteBindingScripts(TextFile& out, const XmodelSkeleton& skeleton, std::spa
     out.Write(kAnimationMarker);
 }
 
-bool WriteMelScript(const CXmodel& model, std::span<const XmodelMesh> meshes, const ExportSettings& settings) {
+bool WriteMelScript(const CXmodel& model, std::span<const XmodelMesh> meshes,
+                    const ExportSettings& settings) {
     if (meshes.empty()) return false;
     const int lod = meshes[0].lod;
     if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return false;
@@ -212,12 +221,14 @@ bool WriteMelScript(const CXmodel& model, std::span<const XmodelMesh> meshes, co
     const std::string& meshFileName = model.lods[lod].meshFileName;
     if (!IsSafeOutputName(meshFileName)) return false;
     std::string folder = "/" + model.path.substr(0, model.path.size() - FileNamePart(model.path).size());
-    for (size_t at; (at = folder.find("/xmodel/")) != std::string::npos;) folder.replace(at, 8, "/obj/");
+    for (size_t at; (at = folder.find("/xmodel/")) != std::string::npos;)
+        folder.replace(at, 8, "/obj/");
     const std::string path = folder.substr(1) + meshFileName + ".mel";
 
     TextFile out;
     if (!out.Open(path)) return false;
-    for (const char* line : kMelBanner) out.Write(line);
+    for (const char* line : kMelBanner)
+        out.Write(line);
 
     const XmodelSkeleton& skeleton = model.skeleton;
     int binders = 0;
@@ -247,7 +258,8 @@ bool WriteMelScript(const CXmodel& model, std::span<const XmodelMesh> meshes, co
     }
     out.Write("}\n\n");
     out.Write("global proc BindVertices()\n{\n");
-    for (int g = 1; g <= binders; ++g) out.Print("\tVertexBinder%d();\n", g);
+    for (int g = 1; g <= binders; ++g)
+        out.Print("\tVertexBinder%d();\n", g);
     out.Write("}\n\n");
     out.Write(kMelExecute);
     if (!out.Commit()) return false;

@@ -27,7 +27,7 @@ std::string MaterialNameV14(const std::string& name);
 inline constexpr double kScaleFactor = static_cast<double>(2.54f);
 
 class ModelExporter : public IModelWriter {
-public:
+  public:
     explicit ModelExporter(const ExportSettings& settings) : settings_(settings) {}
 
     bool WriteTagReport(const CXmodel& model, const std::string& name) override;
@@ -49,7 +49,7 @@ public:
     bool OpenOutput(TextFile& out, const CXmodel& model, const std::string& name, const char* extension);
     bool Finish(TextFile& out);
 
-private:
+  private:
     ExportSettings settings_;
 };
 

@@ -25,7 +25,8 @@ constexpr size_t kLineRoom = 3 * kMaxFixedLength + 16;
 // "<tag> %f %f %f\r\n" (or two numbers), written straight into the file's buffer.
 void WriteNumbersLine(TextFile& out, const char* tag, const double* values, int count) {
     char* p = out.Reserve(kLineRoom);
-    while (*tag) *p++ = *tag++;
+    while (*tag)
+        *p++ = *tag++;
     for (int i = 0; i < count; ++i) {
         *p++ = ' ';
         p = FormatFixed(p, values[i], 6);
@@ -53,7 +54,8 @@ void WriteFaceLine(TextFile& out, long long a, long long b, long long c) {
 }
 
 // The header every OBJ file starts with.
-void WriteObjHeader(TextFile& out, const char* createdBy, const CXmodel& model, const XmodelLod& lod, bool scale) {
+void WriteObjHeader(TextFile& out, const char* createdBy, const CXmodel& model, const XmodelLod& lod,
+                    bool scale) {
     out.Write(kWebPageLine);
     out.Write(createdBy);
     out.Print("# Created from: %s\n\n", model.fileName);
@@ -88,9 +90,11 @@ std::string MaterialNameV14(const std::string& name) {
     return ReplaceAll(ReplaceAll(n, '-', '_'), '@', '_');
 }
 
-bool ModelExporter::OpenOutput(TextFile& out, const CXmodel& model, const std::string& name, const char* extension) {
+bool ModelExporter::OpenOutput(TextFile& out, const CXmodel& model, const std::string& name,
+                               const char* extension) {
     if (!IsSafeOutputName(name)) {
-        settings_.report().Diagnostic("Not written: the name \"" + name + "\" would lead outside the obj folder.\n");
+        settings_.report().Diagnostic("Not written: the name \"" + name +
+                                      "\" would lead outside the obj folder.\n");
         return false;
     }
     return out.Open(ObjFolder(model) + name + extension);
@@ -148,7 +152,8 @@ bool ModelExporter::WriteObjV14(CXmodel& model, int lod) {
         const XmodelMesh& mesh = model.loadedMeshes[k];
         WriteVertices(out, mesh, scale ? kScaleFactor : 1.0);
         out.Print("\ns off\ng Group%i\n\n", static_cast<long long>(k));
-        if (k < lodRecord.materials.size()) out.Print("usemtl %s\n", MaterialNameV14(lodRecord.materials[k].name));
+        if (k < lodRecord.materials.size())
+            out.Print("usemtl %s\n", MaterialNameV14(lodRecord.materials[k].name));
         // Triangle strips: every index after the second closes a triangle with the two before
         // it, the winding turning over from one triangle to the next.
         for (const XmodelFaceList& strip : mesh.faceLists) {
@@ -172,12 +177,14 @@ void ModelExporter::WriteHitBoxes(const CXmodel& model, TextFile& out, bool scal
     out.Write("\n\n#Hitboxes:\n");
     for (const XmodelBone& bone : model.skeleton.bones) {
         float box[6];
-        for (int c = 0; c < 6; ++c) box[c] = bone.hitBox[c] + bone.position[c % 3];
+        for (int c = 0; c < 6; ++c)
+            box[c] = bone.hitBox[c] + bone.position[c % 3];
         WriteHitBoxCube(out, box, ReplaceAll(bone.name, ' ', '_'), scaled);
     }
 }
 
-void ModelExporter::WriteHitBoxCube(TextFile& out, const float box[6], const std::string& group, bool scaled) {
+void ModelExporter::WriteHitBoxCube(TextFile& out, const float box[6], const std::string& group,
+                                    bool scaled) {
     const double x0 = box[0], y0 = box[1], z0 = box[2], x1 = box[3], y1 = box[4], z1 = box[5];
     if (x0 + y0 + z0 == 0 && x1 + y1 + z1 == 0) return;
     const double factor = scaled ? kScaleFactor : 1.0;

@@ -12,13 +12,16 @@ namespace corvane {
 
 namespace {
 
-const char* const kPageStart = "<html>\n<!-- saved from url=(0014)about:internet -->\n<head>\n<title>%s</title>\n"
-                               "</head>\n<body>\n<font face='Times New Roman'>\n";
+const char* const kPageStart =
+    "<html>\n<!-- saved from url=(0014)about:internet -->\n<head>\n<title>%s</title>\n"
+    "</head>\n<body>\n<font face='Times New Roman'>\n";
 
 const char* const kTableStart[] = {
     "<div align='left'>\n",
-    "<table border='0' cellpadding='4' cellspacing='4' style='border-collapse: collapse' bordercolor='#111111'>\n<tr>\n<td>\n",
-    "<table border='1' cellpadding='4' cellspacing='0' style='border-collapse: collapse' bordercolor='#111111'>\n",
+    "<table border='0' cellpadding='4' cellspacing='4' style='border-collapse: collapse' "
+    "bordercolor='#111111'>\n<tr>\n<td>\n",
+    "<table border='1' cellpadding='4' cellspacing='0' style='border-collapse: collapse' "
+    "bordercolor='#111111'>\n",
     "<tr>",
     "<td align='center'><b>Tag</b></td>\n",
     "<td align='center'><b>Name</b></td>\n",
@@ -67,20 +70,33 @@ std::string EscapeHtml(const std::string& text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
 }
 
 CBone::CBone(const XmodelBone& bone)
-    : name(bone.name), position{bone.position[0], bone.position[1], bone.position[2]},
-      angles{bone.angles[0], bone.angles[1], bone.angles[2]}, parent(bone.parent) {}
+    : name(bone.name), position{bone.position[0], bone.position[1], bone.position[2]}, angles{bone.angles[0],
+                                                                                              bone.angles[1],
+                                                                                              bone.angles[2]},
+      parent(bone.parent) {}
 
 CBone::~CBone() {
     // Long sibling lists and deep chains are taken apart without recursion.
@@ -128,8 +144,8 @@ void CBoneTree::Draw(TextFile& out) const {
         stack.pop_back();
         const CBone& node = *item.node;
         const bool hasSiblings = node.nextSibling != nullptr;
-        out.Print(hasSiblings ? kNodeWithSiblings : kLastNode, item.prefix, EscapeHtml(node.name), node.angles[0],
-                  node.angles[1], node.angles[2]);
+        out.Print(hasSiblings ? kNodeWithSiblings : kLastNode, item.prefix, EscapeHtml(node.name),
+                  node.angles[0], node.angles[1], node.angles[2]);
         // The sibling is drawn after the whole subtree of the child.
         if (hasSiblings) stack.push_back({node.nextSibling.get(), item.prefix, item.depth});
         if (node.firstChild) {
@@ -144,7 +160,8 @@ bool ModelExporter::WriteTagReport(const CXmodel& model, const std::string& name
     TextFile out;
     if (!OpenOutput(out, model, name, "_tags.html")) return false;
     out.Print(kPageStart, EscapeHtml(name));
-    for (const char* line : kTableStart) out.Write(line);
+    for (const char* line : kTableStart)
+        out.Write(line);
 
     const std::vector<XmodelBone>& bones = model.skeleton.bones;
     if (!bones.empty()) {
@@ -157,8 +174,8 @@ bool ModelExporter::WriteTagReport(const CXmodel& model, const std::string& name
     for (size_t j = 1; j < bones.size(); ++j) {
         const XmodelBone& b = bones[j];
         out.Print(kBoneRow, static_cast<long long>(j), EscapeHtml(b.name), b.localOffset[0], b.localOffset[1],
-                  b.localOffset[2], b.position[0], b.position[1], b.position[2], b.angles[0], b.angles[1], b.angles[2],
-                  b.rawRotation[0], b.rawRotation[1], b.rawRotation[2], b.parent, b.partClass);
+                  b.localOffset[2], b.position[0], b.position[1], b.position[2], b.angles[0], b.angles[1],
+                  b.angles[2], b.rawRotation[0], b.rawRotation[1], b.rawRotation[2], b.parent, b.partClass);
     }
     out.Write(kTreeStart);
     CBoneTree(model.skeleton).Draw(out);

@@ -12,7 +12,7 @@
 namespace corvane {
 
 class TextFile {
-public:
+  public:
     TextFile() = default;
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
@@ -37,7 +37,7 @@ public:
     // Writes what is left and puts the file in place; false on any write error.
     bool Commit();
 
-private:
+  private:
     bool Flush();
 
     std::string path_;

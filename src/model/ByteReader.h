@@ -12,7 +12,7 @@
 namespace corvane {
 
 class ByteReader {
-public:
+  public:
     explicit ByteReader(std::span<const uint8_t> data) : data_(data) {}
 
     size_t size() const { return data_.size(); }
@@ -96,7 +96,7 @@ public:
         return s;
     }
 
-private:
+  private:
     template <typename T> T scalar() {
         T value;
         bytes(&value, sizeof value); // little-endian host

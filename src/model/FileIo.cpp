@@ -36,14 +36,17 @@ std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
     if (fstat(fileno(f), &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
     uint8_t chunk[65536];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        data.insert(data.end(), chunk, chunk + n);
     bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed) return std::nullopt;
     return data;
 }
 
-bool FileExists(const std::string& path) { return IsFile(path); }
+bool FileExists(const std::string& path) {
+    return IsFile(path);
+}
 
 std::string ResolveAssetPath(const std::string& path) {
     if (IsFile(path)) return path;
@@ -64,7 +67,9 @@ std::string ResolveAssetPath(const std::string& path) {
     return IsFile(found) ? found : path;
 }
 
-bool AssetExists(const std::string& path) { return IsFile(ResolveAssetPath(path)); }
+bool AssetExists(const std::string& path) {
+    return IsFile(ResolveAssetPath(path));
+}
 
 std::string FileNamePart(const std::string& path) {
     size_t slash = path.find_last_of('/');

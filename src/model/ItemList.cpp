@@ -13,7 +13,8 @@ namespace {
 // the first other character; no digits read as 0, values beyond int clamp.
 int FieldToInt(std::string_view field) {
     size_t i = 0;
-    while (i < field.size() && (field[i] == ' ' || field[i] == '\t')) ++i;
+    while (i < field.size() && (field[i] == ' ' || field[i] == '\t'))
+        ++i;
     bool negative = false;
     if (i < field.size() && (field[i] == '-' || field[i] == '+')) negative = field[i++] == '-';
     long long value = 0;

@@ -16,9 +16,12 @@ constexpr size_t kTextureEntrySize = 12;
 constexpr size_t kMaxNameLength = 255;
 
 const char* const kMapKeys[][2] = {
-    {"ColorMap", "colorMap"},       {"DetailMap", "detailMap"},
-    {"NormalMap", "normalMap"},     {"SpecularMap", "specularMap"},
-    {"DiffuseSamplerMap", "diffuseSamplerMap"}, {"RoughnessMap", "roughnessMap"},
+    {"ColorMap", "colorMap"},
+    {"DetailMap", "detailMap"},
+    {"NormalMap", "normalMap"},
+    {"SpecularMap", "specularMap"},
+    {"DiffuseSamplerMap", "diffuseSamplerMap"},
+    {"RoughnessMap", "roughnessMap"},
 };
 
 // A name stored at a byte offset from the start of the file; offsets outside give "".
@@ -37,7 +40,8 @@ std::string ReplaceAllText(std::string text, const std::string& from, const std:
 
 } // namespace
 
-std::string ResolveImageName(const std::string& imagesFolder, const std::string& imageName, bool convertTildes) {
+std::string ResolveImageName(const std::string& imagesFolder, const std::string& imageName,
+                             bool convertTildes) {
     std::string probe = imagesFolder + imageName + ".dds";
     if (convertTildes) {
         size_t slash = probe.find_last_of('/');
@@ -45,7 +49,8 @@ std::string ResolveImageName(const std::string& imagesFolder, const std::string&
         for (size_t i = start; i < probe.size(); ++i)
             if (probe[i] == '~') probe[i] = '_';
     }
-    if (AssetExists(probe)) return convertTildes ? ReplaceAll(imageName + ".dds", '~', '_') : imageName + ".dds";
+    if (AssetExists(probe))
+        return convertTildes ? ReplaceAll(imageName + ".dds", '~', '_') : imageName + ".dds";
     return imageName + ".iwi";
 }
 
@@ -100,7 +105,8 @@ void CMaterial::Decode(std::span<const uint8_t> file, int version, const std::st
 
     // Looking the colour keys up adds them, as the game tools' material readers did.
     if (maps["ColorMap"].empty() && maps["colorMap"].empty())
-        maps["ColorMap"] = ResolveImageName(imagesFolder, NameAt(file, fallbackOffset), settings.convertTildes);
+        maps["ColorMap"] =
+            ResolveImageName(imagesFolder, NameAt(file, fallbackOffset), settings.convertTildes);
 }
 
 std::string CMaterial::GetMap(int kind) const {

@@ -11,7 +11,7 @@ namespace corvane {
 struct ModelSettings;
 
 class CMaterial {
-public:
+  public:
     // Map kinds of GetMap.
     enum Kind { Colour = 0, Detail = 1, Normal = 2, Specular = 3, DiffuseSampler = 4, Roughness = 5 };
 
@@ -35,6 +35,7 @@ public:
 
 // The image file name under which an image can be used: ".dds" when a converted file lies in
 // imagesFolder (tildes turned into '_' when convertTildes is on), else ".iwi".
-std::string ResolveImageName(const std::string& imagesFolder, const std::string& imageName, bool convertTildes);
+std::string ResolveImageName(const std::string& imagesFolder, const std::string& imageName,
+                             bool convertTildes);
 
 } // namespace corvane

@@ -11,9 +11,11 @@ namespace corvane {
 // Normal, colour and texture coordinates: the first 24 bytes of the vertex records of
 // versions 20, 25 and 62.
 inline void ReadNormalColourUv(ByteReader& r, XmodelVertex& v) {
-    for (float& n : v.normal) n = r.f32();
+    for (float& n : v.normal)
+        n = r.f32();
     v.colour = r.u32();
-    for (float& t : v.uv) t = r.f32();
+    for (float& t : v.uv)
+        t = r.f32();
 }
 
 // The bone-group list of versions 25 and 62: a count; while it is not 0, a bone index and the
@@ -37,8 +39,23 @@ inline BoneGroups ReadBoneGroups(ByteReader& r) {
     return groups;
 }
 
+// The triangle list of versions 20, 25 and 62: one face list of 3 indices per triangle.
+// False when the file holds fewer.
+inline bool ReadTriangles(ByteReader& r, XmodelMesh& mesh, uint16_t triangleCount) {
+    constexpr size_t kTriangleSize = 6;
+    if (!r.fits(triangleCount, kTriangleSize)) return false;
+    mesh.faceListCount = 1;
+    mesh.faceLists.resize(1);
+    XmodelFaceList& faces = mesh.faceLists[0];
+    faces.triangleCount = triangleCount;
+    faces.indices.resize(size_t(triangleCount) * 3);
+    r.bytes(faces.indices.data(), faces.indices.size() * sizeof(uint16_t));
+    return true;
+}
+
 inline void AddPosition(XmodelVertex& v, const float offset[3]) {
-    for (int c = 0; c < 3; ++c) v.position[c] += offset[c];
+    for (int c = 0; c < 3; ++c)
+        v.position[c] += offset[c];
 }
 
 } // namespace corvane

@@ -12,14 +12,15 @@ class TextFile;
 struct XmodelMesh;
 
 class IModelWriter {
-public:
+  public:
     virtual ~IModelWriter() = default;
     virtual bool WriteTagReport(const CXmodel& model, const std::string& name) = 0;
     virtual bool WriteObj(const CXmodel& model, int lod, std::span<const XmodelMesh> meshes) = 0;
     virtual bool WriteMtl(const CXmodel& model, int lod) = 0;
     virtual int WriteMa(CXmodel& model, int lod, std::span<const XmodelMesh> meshes) = 0;
     virtual void WriteHitBoxes(const CXmodel& model, TextFile& out, bool scaled) = 0;
-    virtual void WriteHitBoxCube(TextFile& out, const float box[6], const std::string& group, bool scaled) = 0;
+    virtual void WriteHitBoxCube(TextFile& out, const float box[6], const std::string& group,
+                                 bool scaled) = 0;
 };
 
 } // namespace corvane

@@ -10,13 +10,13 @@ namespace {
 
 using u128 = unsigned __int128;
 
-constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                               "8081828384858687888990919293949596979899";
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
-constexpr uint64_t kPowersOf10[] = {1,         10,         100,         1000,         10000,
-                                    100000,    1000000,    10000000,    100000000,    1000000000,
-                                    10000000000ULL};
+constexpr uint64_t kPowersOf10[] = {1,       10,       100,       1000,       10000,         100000,
+                                    1000000, 10000000, 100000000, 1000000000, 10000000000ULL};
 
 // Digits of v, most significant first.
 char* WriteUnsigned(char* out, uint64_t v) {
@@ -79,10 +79,12 @@ char* WriteBigInteger(char* out, uint64_t m, int shift) {
             remainder = current % 1000000000;
         }
         groups.push_back(static_cast<uint32_t>(remainder));
-        while (!limbs.empty() && limbs.back() == 0) limbs.pop_back();
+        while (!limbs.empty() && limbs.back() == 0)
+            limbs.pop_back();
     }
     out = WriteUnsigned(out, groups.back());
-    for (size_t i = groups.size() - 1; i-- > 0;) out = WritePadded(out, groups[i], 9);
+    for (size_t i = groups.size() - 1; i-- > 0;)
+        out = WritePadded(out, groups[i], 9);
     return out;
 }
 
@@ -197,7 +199,8 @@ void AppendFormatArgs(std::string& out, std::string_view format, const FormatArg
             continue;
         }
         int width = 0, precision = -1;
-        while (i < format.size() && format[i] >= '0' && format[i] <= '9') width = width * 10 + (format[i++] - '0');
+        while (i < format.size() && format[i] >= '0' && format[i] <= '9')
+            width = width * 10 + (format[i++] - '0');
         if (i < format.size() && format[i] == '.') {
             precision = 0;
             ++i;
@@ -213,9 +216,10 @@ void AppendFormatArgs(std::string& out, std::string_view format, const FormatArg
             end = FormatInteger(buffer, arg && arg->kind == FormatArg::Integer ? arg->integer : 0);
             break;
         case 'f':
-            end = FormatFixed(buffer, arg && arg->kind == FormatArg::Real ? arg->real
-                                      : arg && arg->kind == FormatArg::Integer ? double(arg->integer)
-                                                                               : 0.0,
+            end = FormatFixed(buffer,
+                              arg && arg->kind == FormatArg::Real      ? arg->real
+                              : arg && arg->kind == FormatArg::Integer ? double(arg->integer)
+                                                                       : 0.0,
                               precision < 0 ? 6 : precision);
             break;
         case 's': {

@@ -43,7 +43,8 @@ struct FormatArg {
 // or missing ones are written as printf would write 0 or "".
 void AppendFormatArgs(std::string& out, std::string_view format, const FormatArg* args, size_t count);
 
-template <typename... Args> void AppendFormat(std::string& out, std::string_view format, const Args&... args) {
+template <typename... Args>
+void AppendFormat(std::string& out, std::string_view format, const Args&... args) {
     const FormatArg list[] = {FormatArg(args)..., FormatArg(0)};
     AppendFormatArgs(out, format, list, sizeof...(Args));
 }

@@ -13,7 +13,7 @@ struct XmodelLod;
 struct XmodelSkeleton;
 
 class IPreviewRenderer {
-public:
+  public:
     virtual ~IPreviewRenderer() = default;
     virtual void SetZAxisVertical(bool vertical) = 0;
     virtual void Attach(void* deviceContext, void* window) = 0;

@@ -15,7 +15,9 @@ namespace corvane {
 
 namespace {
 
-int FileImage(const std::string& path) { return AssetExists(path) ? TreeItem::Present : TreeItem::Missing; }
+int FileImage(const std::string& path) {
+    return AssetExists(path) ? TreeItem::Present : TreeItem::Missing;
+}
 
 void AddImageItem(TreeItem& parent, const std::string& text, const std::string& imageName,
                   const std::string& imagesFolder) {
@@ -24,11 +26,13 @@ void AddImageItem(TreeItem& parent, const std::string& text, const std::string& 
     item.bold = imageName.find(".iwi") != std::string::npos && item.image == TreeItem::Present;
 }
 
-void AddMaterials(TreeItem& materialsItem, const XmodelLod& lod, const std::string& workingFolder, bool showMaps) {
+void AddMaterials(TreeItem& materialsItem, const XmodelLod& lod, const std::string& workingFolder,
+                  bool showMaps) {
     const std::string imagesFolder = workingFolder + "/images/";
     for (const CMaterial& material : lod.materials) {
         if (FindItem(materialsItem, material.name)) continue;
-        TreeItem& item = materialsItem.Add(material.name, FileImage(workingFolder + "/materials/" + material.name));
+        TreeItem& item =
+            materialsItem.Add(material.name, FileImage(workingFolder + "/materials/" + material.name));
         if (item.image != TreeItem::Present) continue;
         if (!showMaps) {
             std::string colour = material.GetColorMap();
@@ -66,8 +70,8 @@ const TreeItem* FindItem(const TreeItem& start, const std::string& text) {
     return nullptr;
 }
 
-bool CDecodeCoD::Build(CXmodel& model, TreeItem& root, const std::string& modelFolder, const std::string& fileName,
-                       std::string* failure) {
+bool CDecodeCoD::Build(CXmodel& model, TreeItem& root, const std::string& modelFolder,
+                       const std::string& fileName, std::string* failure) {
     model.Open(modelFolder, fileName);
     if (!model.LoadDescriptor()) {
         if (failure) *failure = model.failure();
@@ -77,11 +81,13 @@ bool CDecodeCoD::Build(CXmodel& model, TreeItem& root, const std::string& modelF
     const int version = model.version;
 
     // root.children: [0] "Tags", [1] "Surfaces"; "Physics" goes between them.
-    if ((version == 25 || version == 62) && (!model.physicsPreset.empty() || !model.physicsConstraints.empty())) {
+    if ((version == 25 || version == 62) &&
+        (!model.physicsPreset.empty() || !model.physicsConstraints.empty())) {
         TreeItem physics;
         physics.text = "Physics";
         if (!model.physicsPreset.empty()) physics.Add("Preset = " + model.physicsPreset, TreeItem::Info);
-        if (!model.physicsConstraints.empty()) physics.Add("Constraints = " + model.physicsConstraints, TreeItem::Info);
+        if (!model.physicsConstraints.empty())
+            physics.Add("Constraints = " + model.physicsConstraints, TreeItem::Info);
         if (version == 62 && !model.boSpecific.empty())
             physics.Add("CoD BO Specific = " + model.boSpecific, TreeItem::Info);
         root.children.insert(root.children.begin() + 1, std::move(physics));
@@ -90,15 +96,18 @@ bool CDecodeCoD::Build(CXmodel& model, TreeItem& root, const std::string& modelF
     TreeItem& surfaces = root.children.back();
 
     std::string skeletonName = model.lods.empty() ? std::string() : model.lods[0].meshFileName;
-    TreeItem& skeletonItem = tags.Add(skeletonName, FileImage(workingFolder + "/xmodelparts/" + skeletonName));
+    TreeItem& skeletonItem =
+        tags.Add(skeletonName, FileImage(workingFolder + "/xmodelparts/" + skeletonName));
     model.LoadParts();
-    for (const XmodelBone& bone : model.skeleton.bones) skeletonItem.Add(bone.name);
+    for (const XmodelBone& bone : model.skeleton.bones)
+        skeletonItem.Add(bone.name);
 
     bool allMeshFiles = true;
     for (int i = 0; i < model.lodCount; ++i) {
         const XmodelLod& lod = model.lods[i];
         if (!lod.present) continue;
-        TreeItem& lodItem = surfaces.Add(lod.meshFileName, FileImage(workingFolder + "/xmodelsurfs/" + lod.meshFileName));
+        TreeItem& lodItem =
+            surfaces.Add(lod.meshFileName, FileImage(workingFolder + "/xmodelsurfs/" + lod.meshFileName));
         lodItem.bold = true;
         lodItem.data = i;
         allMeshFiles = allMeshFiles && lodItem.image == TreeItem::Present;
@@ -147,8 +156,8 @@ void ExpandTree(TreeItem& item) {
     }
 }
 
-TreeItem BuildPropertyTree(const std::string& modelFolder, const std::string& fileName, const TreeOptions& options,
-                           std::string* failure) {
+TreeItem BuildPropertyTree(const std::string& modelFolder, const std::string& fileName,
+                           const TreeOptions& options, std::string* failure) {
     TreeItem root;
     root.text = fileName;
     root.Add("Tags");
@@ -163,7 +172,8 @@ TreeItem BuildPropertyTree(const std::string& modelFolder, const std::string& fi
         CDecodeCoD2(options.showMaps).BuildTree(root, modelFolder, fileName, options.settings, failure);
         break;
     case 25:
-        CDecodeCoD4(options.showMaps).BuildTree(root, modelFolder, fileName, options.isCoD5, options.settings, failure);
+        CDecodeCoD4(options.showMaps)
+            .BuildTree(root, modelFolder, fileName, options.isCoD5, options.settings, failure);
         break;
     case 62:
         CDecodeCoDBO(options.showMaps).BuildTree(root, modelFolder, fileName, options.settings, failure);

@@ -36,11 +36,11 @@ const TreeItem* FindItem(const TreeItem& start, const std::string& text);
 
 // The shared part of the generation builders.
 class CDecodeCoD {
-public:
+  public:
     explicit CDecodeCoD(bool showMaps) : showMaps(showMaps) {}
     virtual ~CDecodeCoD() = default;
 
-protected:
+  protected:
     // Opens the model and reads its descriptor, then fills the tree; LoadParts runs after the
     // skeleton file item is made. root holds "Tags" and "Surfaces"; modelFolder is the working
     // folder's xmodel folder. False when the descriptor yields no LOD list or a listed mesh
@@ -52,28 +52,28 @@ protected:
 };
 
 class CDecodeCoD2 : public CDecodeCoD { // version 20
-public:
+  public:
     using CDecodeCoD::CDecodeCoD;
     bool BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName,
                    const ModelSettings& settings, std::string* failure = nullptr);
 };
 
 class CDecodeCoD4 : public CDecodeCoD { // version 25
-public:
+  public:
     using CDecodeCoD::CDecodeCoD;
     bool BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName, bool isCoD5,
                    const ModelSettings& settings, std::string* failure = nullptr);
 };
 
 class CDecodeCoDBO : public CDecodeCoD { // version 62
-public:
+  public:
     using CDecodeCoD::CDecodeCoD;
     bool BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName,
                    const ModelSettings& settings, std::string* failure = nullptr);
 };
 
 class CDecodeUO : public CDecodeCoD { // version 14: the materials are the skins' names
-public:
+  public:
     CDecodeUO() : CDecodeCoD(false) {}
     bool BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName,
                    const ModelSettings& settings, std::string* failure = nullptr);
@@ -86,7 +86,7 @@ void ExpandTree(TreeItem& item);
 // The tree of the descriptor fileName in modelFolder (the working folder's xmodel folder),
 // expanded. A version no builder handles leaves the bare root, "Tags" and "Surfaces", and so
 // does a descriptor that cannot be read; failure then tells why.
-TreeItem BuildPropertyTree(const std::string& modelFolder, const std::string& fileName, const TreeOptions& options,
-                           std::string* failure = nullptr);
+TreeItem BuildPropertyTree(const std::string& modelFolder, const std::string& fileName,
+                           const TreeOptions& options, std::string* failure = nullptr);
 
 } // namespace corvane

@@ -8,7 +8,7 @@
 namespace corvane {
 
 class Reporter {
-public:
+  public:
     virtual ~Reporter() = default;
     // A text the workbench shows in a message box.
     virtual void Message(const std::string& text) { (void)text; }

@@ -15,8 +15,12 @@ constexpr size_t kMaxNameLength = 255;
 constexpr double kRawRotationScale = 3.0518509475997192e-05; // 1 / 32767
 constexpr double kDegreesToRadians = 0.0174532925;
 
-float SinDegrees(double angle) { return static_cast<float>(std::sin(angle * kDegreesToRadians)); }
-float CosDegrees(double angle) { return static_cast<float>(std::cos(angle * kDegreesToRadians)); }
+float SinDegrees(double angle) {
+    return static_cast<float>(std::sin(angle * kDegreesToRadians));
+}
+float CosDegrees(double angle) {
+    return static_cast<float>(std::cos(angle * kDegreesToRadians));
+}
 
 } // namespace
 
@@ -72,8 +76,10 @@ bool DecodeSkeleton(std::span<const uint8_t> file, bool hitBoxAfterName, XmodelS
     for (uint32_t i = roots; i < total; ++i) {
         XmodelBone& bone = skeleton.bones[i];
         bone.parent = r.u8();
-        for (int c = 0; c < 3; ++c) bone.position[c] = bone.localOffset[c] = r.f32();
-        for (int c = 0; c < 3; ++c) bone.rawRotation[c] = r.i16();
+        for (int c = 0; c < 3; ++c)
+            bone.position[c] = bone.localOffset[c] = r.f32();
+        for (int c = 0; c < 3; ++c)
+            bone.rawRotation[c] = r.i16();
         QuaternionToAngles(bone.rawRotation[0] * kRawRotationScale, bone.rawRotation[1] * kRawRotationScale,
                            bone.rawRotation[2] * kRawRotationScale, bone.angles);
     }
@@ -84,14 +90,16 @@ bool DecodeSkeleton(std::span<const uint8_t> file, bool hitBoxAfterName, XmodelS
             // after its end.
             bone.name = r.cstring(kMaxNameLength);
             if (hitBoxAfterName)
-                for (float& v : bone.hitBox) v = r.f32();
+                for (float& v : bone.hitBox)
+                    v = r.f32();
         } else {
             r.skip(length);
             if (hitBoxAfterName) r.skip(kHitBoxSize);
             bone.name = "tag_origin";
         }
     }
-    for (XmodelBone& bone : skeleton.bones) bone.partClass = r.u8();
+    for (XmodelBone& bone : skeleton.bones)
+        bone.partClass = r.u8();
 
     // A parent index outside the skeleton makes the bone a child of bone 0, so that every
     // later reader finds the parent it names.
@@ -105,7 +113,8 @@ void PlaceBones(XmodelSkeleton& skeleton) {
     for (XmodelBone& bone : skeleton.bones) {
         const XmodelBone& parent = skeleton.bones[bone.parent];
         const float parentPosition[3] = {parent.position[0], parent.position[1], parent.position[2]};
-        for (int c = 0; c < 3; ++c) bone.position[c] += parentPosition[c];
+        for (int c = 0; c < 3; ++c)
+            bone.position[c] += parentPosition[c];
 
         float ca = CosDegrees(parent.angles[0]), sa = SinDegrees(parent.angles[0]);
         float cb = CosDegrees(parent.angles[1]), sb = SinDegrees(parent.angles[1]);

@@ -17,23 +17,33 @@ CXmodel::CXmodel(const ModelSettings& settings) : settings_(settings) {}
 
 CXmodel::~CXmodel() = default;
 
-int CXmodel::WriteTagReport(const std::string& name) { return writer_ ? writer_->WriteTagReport(*this, name) : 0; }
+int CXmodel::WriteTagReport(const std::string& name) {
+    return writer_ ? writer_->WriteTagReport(*this, name) : 0;
+}
 
-void CXmodel::LoadParts() { ReadSkeleton(version == 14); }
+void CXmodel::LoadParts() {
+    ReadSkeleton(version == 14);
+}
 
 void CXmodel::SetZAxisVertical(bool vertical) {
     if (renderer_) renderer_->SetZAxisVertical(vertical);
 }
 
-bool CXmodel::LoadDescriptor() { return false; }
+bool CXmodel::LoadDescriptor() {
+    return false;
+}
 
-bool CXmodel::ReservedQuery() { return false; }
+bool CXmodel::ReservedQuery() {
+    return false;
+}
 
 void CXmodel::AttachPreview(void* deviceContext, void* window) {
     if (renderer_) renderer_->Attach(deviceContext, window);
 }
 
-bool CXmodel::LoadSurfaces(int, bool) { return false; }
+bool CXmodel::LoadSurfaces(int, bool) {
+    return false;
+}
 
 void CXmodel::SetPreviewToggle(bool on) {
     if (renderer_) renderer_->SetToggle(on);
@@ -57,13 +67,17 @@ void CXmodel::Zoom(float delta) {
     if (renderer_) renderer_->Zoom(delta);
 }
 
-bool CXmodel::RenderPreview() { return renderer_ && previewKind_ ? renderer_->Render(previewKind_) : false; }
+bool CXmodel::RenderPreview() {
+    return renderer_ && previewKind_ ? renderer_->Render(previewKind_) : false;
+}
 
 bool CXmodel::WriteObj(int lod, std::span<const XmodelMesh> meshes) {
     return writer_ && writer_->WriteObj(*this, lod, meshes);
 }
 
-bool CXmodel::WriteMtl(int lod) { return writer_ && writer_->WriteMtl(*this, lod); }
+bool CXmodel::WriteMtl(int lod) {
+    return writer_ && writer_->WriteMtl(*this, lod);
+}
 
 int CXmodel::WriteMa(int lod, std::span<const XmodelMesh> meshes) {
     return writer_ ? writer_->WriteMa(*this, lod, meshes) : 0;
@@ -101,7 +115,9 @@ void CXmodel::FreeMeshes() {
     meshCount = 0;
 }
 
-void CXmodel::FreeSkeleton() { skeleton = {}; }
+void CXmodel::FreeSkeleton() {
+    skeleton = {};
+}
 
 void CXmodel::FreeLods() {
     lods.clear();
@@ -109,7 +125,9 @@ void CXmodel::FreeLods() {
     hasLodTable_ = false;
 }
 
-size_t CXmodel::MeasureString(const ByteReader& file) { return file.measureString(); }
+size_t CXmodel::MeasureString(const ByteReader& file) {
+    return file.measureString();
+}
 
 std::optional<std::vector<uint8_t>> CXmodel::ReadOwnFile() const {
     return isOpen ? ReadFileBytes(filePath_) : std::nullopt;
@@ -131,7 +149,8 @@ std::optional<std::vector<uint8_t>> CXmodel::DescriptorBytes(int expectedVersion
         return std::nullopt;
     }
     if (version != expectedVersion) {
-        SetFailure("The descriptor " + path + " is not a version " + std::to_string(expectedVersion) + " descriptor.");
+        SetFailure("The descriptor " + path + " is not a version " + std::to_string(expectedVersion) +
+                   " descriptor.");
         return std::nullopt;
     }
     auto file = ReadOwnFile();
@@ -193,7 +212,8 @@ void CXmodel::ReadHitBoxes() {
     ByteReader r(*file);
     r.seek(static_cast<size_t>(hitBoxOffset));
     for (XmodelBone& bone : skeleton.bones)
-        for (float& v : bone.hitBox) v = r.f32();
+        for (float& v : bone.hitBox)
+            v = r.f32();
 }
 
 void CXmodel::ReadSkeleton(bool hitBoxAfterName) {
@@ -228,8 +248,9 @@ bool CXmodel::LoadSurfacesWith(int lod, bool forPreview, std::unique_ptr<CXmodel
     }
     surfaceObject = std::move(surface);
     if (!decode(skeleton)) {
-        SetFailure(surfaceObject->failure().empty() ? "The mesh file " + surfaceObject->path + " does not decode."
-                                                    : surfaceObject->failure());
+        SetFailure(surfaceObject->failure().empty()
+                       ? "The mesh file " + surfaceObject->path + " does not decode."
+                       : surfaceObject->failure());
         surfaceObject.reset();
         return false;
     }
@@ -249,9 +270,36 @@ bool CXmodel::LoadSurfacesWith(int lod, bool forPreview, std::unique_ptr<CXmodel
     return true;
 }
 
-std::string PartsFolder(const CXmodel& model) { return model.folder + "/../xmodelparts/"; }
-std::string SurfsFolder(const CXmodel& model) { return model.folder + "/../xmodelsurfs"; }
-std::string MaterialsFolder(const CXmodel& model) { return model.folder + "/../materials/"; }
-std::string ObjFolder(const CXmodel& model) { return model.folder + "/../obj/"; }
+bool CXmodel::ReadMeshFileHeader(ByteReader& r, int expectedVersion, size_t smallestMeshBlock) {
+    FreeMeshes();
+    if (r.u16() != expectedVersion) {
+        SetFailure("The mesh file " + path + " is not a version " + std::to_string(expectedVersion) +
+                   " mesh file.");
+        return false;
+    }
+    uint16_t count = r.u16();
+    if (!r.fits(count, smallestMeshBlock)) return MeshDamaged(0, "and those after it run past the end");
+    meshCount = count;
+    meshes.resize(count);
+    return true;
+}
+
+bool CXmodel::MeshDamaged(int mesh, const std::string& what) {
+    SetFailure("The mesh file " + path + " is damaged: mesh " + std::to_string(mesh) + " " + what + ".");
+    return false;
+}
+
+std::string PartsFolder(const CXmodel& model) {
+    return model.folder + "/../xmodelparts/";
+}
+std::string SurfsFolder(const CXmodel& model) {
+    return model.folder + "/../xmodelsurfs";
+}
+std::string MaterialsFolder(const CXmodel& model) {
+    return model.folder + "/../materials/";
+}
+std::string ObjFolder(const CXmodel& model) {
+    return model.folder + "/../obj/";
+}
 
 } // namespace corvane

@@ -79,33 +79,33 @@ struct XmodelLod {
 // virtual operations keep their slot order; the writer slots forward to an attached writer
 // and the preview slots to an attached renderer, so that this library needs neither.
 class CXmodel {
-public:
+  public:
     explicit CXmodel(const ModelSettings& settings = {});
     CXmodel(const CXmodel&) = delete;
     CXmodel& operator=(const CXmodel&) = delete;
 
-    virtual ~CXmodel();                                           // 0
-    virtual int WriteTagReport(const std::string& name);          // 1
-    virtual void LoadParts();                                     // 2
-    virtual void SetZAxisVertical(bool vertical);                 // 3
-    virtual bool LoadDescriptor();                                // 4
-    virtual bool ReservedQuery();                                 // 5
-    virtual void AttachPreview(void* deviceContext, void* window); // 6
-    virtual bool LoadSurfaces(int lod, bool forPreview);          // 7
-    virtual void SetPreviewToggle(bool on);                       // 8
-    virtual void RotateX(float delta);                            // 9
-    virtual void RotateY(float delta);                            // 10
-    virtual void RotateZ(float delta);                            // 11
-    virtual void PanX(float delta);                               // 12
-    virtual void PanY(float delta);                               // 13
-    virtual void Zoom(float delta);                               // 14
-    virtual bool RenderPreview();                                 // 15
+    virtual ~CXmodel();                                                 // 0
+    virtual int WriteTagReport(const std::string& name);                // 1
+    virtual void LoadParts();                                           // 2
+    virtual void SetZAxisVertical(bool vertical);                       // 3
+    virtual bool LoadDescriptor();                                      // 4
+    virtual bool ReservedQuery();                                       // 5
+    virtual void AttachPreview(void* deviceContext, void* window);      // 6
+    virtual bool LoadSurfaces(int lod, bool forPreview);                // 7
+    virtual void SetPreviewToggle(bool on);                             // 8
+    virtual void RotateX(float delta);                                  // 9
+    virtual void RotateY(float delta);                                  // 10
+    virtual void RotateZ(float delta);                                  // 11
+    virtual void PanX(float delta);                                     // 12
+    virtual void PanY(float delta);                                     // 13
+    virtual void Zoom(float delta);                                     // 14
+    virtual bool RenderPreview();                                       // 15
     virtual bool WriteObj(int lod, std::span<const XmodelMesh> meshes); // 16
-    virtual bool WriteMtl(int lod);                               // 17
-    virtual int WriteMa(int lod, std::span<const XmodelMesh> meshes); // 18
-    virtual void WriteHitBoxes(TextFile& out, bool scaled);       // 19
+    virtual bool WriteMtl(int lod);                                     // 17
+    virtual int WriteMa(int lod, std::span<const XmodelMesh> meshes);   // 18
+    virtual void WriteHitBoxes(TextFile& out, bool scaled);             // 19
     virtual void WriteHitBoxCube(TextFile& out, const float box[6], const std::string& group,
-                                 bool scaled);                    // 20
+                                 bool scaled); // 20
 
     bool Open(const std::string& folder, const std::string& fileName);
     int GetVersion() const { return version; }
@@ -149,7 +149,7 @@ public:
     std::unique_ptr<CXmodel> surfaceObject;
     std::span<const XmodelMesh> loadedMeshes;
 
-protected:
+  protected:
     // The descriptor's bytes for LoadDescriptor, after freeing the LOD table; nothing (and the
     // reason in failure()) when the model is not open or not of the expected version.
     std::optional<std::vector<uint8_t>> DescriptorBytes(int expectedVersion);
@@ -165,6 +165,19 @@ protected:
     // fills it from its mesh file.
     bool LoadSurfacesWith(int lod, bool forPreview, std::unique_ptr<CXmodel> surface,
                           const std::function<bool(const XmodelSkeleton&)>& decode);
+    // LoadSurfacesWith for the generation's mesh holder class.
+    template <typename Surface> bool LoadSurfacesOf(int lod, bool forPreview) {
+        auto surface = std::make_unique<Surface>(settings_);
+        Surface* holder = surface.get();
+        return LoadSurfacesWith(
+            lod, forPreview, std::move(surface),
+            [holder](const XmodelSkeleton& skeleton) { return holder->DecodeSurfaces(skeleton); });
+    }
+    // Mesh holders: reads a mesh file's version and mesh count and makes room for the meshes;
+    // false, with the reason in failure(), for another version or a count the file cannot hold.
+    bool ReadMeshFileHeader(ByteReader& file, int expectedVersion, size_t smallestMeshBlock);
+    // Records why mesh k of the mesh file is damaged; answers false.
+    bool MeshDamaged(int mesh, const std::string& what);
     // The bytes of the file this object opened.
     std::optional<std::vector<uint8_t>> ReadOwnFile() const;
     void SetFailure(std::string text) { failure_ = std::move(text); }
@@ -173,7 +186,7 @@ protected:
     bool hasLodTable_ = false;
     int previewKind_ = 0; // generation kind handed to the renderer; 0 for mesh holders
 
-private:
+  private:
     IModelWriter* writer_ = nullptr;
     IPreviewRenderer* renderer_ = nullptr;
     std::string failure_;

@@ -21,7 +21,6 @@ constexpr size_t kRigidVertexSize = 60;
 constexpr size_t kWeightedVertexSize = 63;
 constexpr size_t kUnusedVertexBytes = 24;
 constexpr size_t kWeightEntrySize = 16; // the byte at offset 1 names a bone
-constexpr size_t kTriangleSize = 6;
 constexpr int kMaxExtraWeights = 3;
 
 std::string BoneName(const XmodelSkeleton& skeleton, unsigned bone) {
@@ -32,8 +31,8 @@ std::string BoneName(const XmodelSkeleton& skeleton, unsigned bone) {
 // channel which bones the vertex is weighted to.
 std::string ReadExtraWeights(ByteReader& r, int vertex, const XmodelVertex& v, int count,
                              const XmodelSkeleton& skeleton) {
-    std::string text = "Vertex " + std::to_string(vertex) + " is assigned to bone: " +
-                       BoneName(skeleton, static_cast<uint16_t>(v.bone)) + "\n";
+    std::string text = "Vertex " + std::to_string(vertex) +
+                       " is assigned to bone: " + BoneName(skeleton, static_cast<uint16_t>(v.bone)) + "\n";
     for (int w = 0; w < count; ++w) {
         uint8_t entry[kWeightEntrySize];
         r.bytes(entry, sizeof entry);
@@ -47,7 +46,9 @@ std::string ReadExtraWeights(ByteReader& r, int vertex, const XmodelVertex& v, i
 
 } // namespace
 
-CXmodelCoD2::CXmodelCoD2(const ModelSettings& settings) : CXmodel(settings) { previewKind_ = 2; }
+CXmodelCoD2::CXmodelCoD2(const ModelSettings& settings) : CXmodel(settings) {
+    previewKind_ = 2;
+}
 
 CXmodelCoD2::~CXmodelCoD2() = default;
 
@@ -59,7 +60,8 @@ bool CXmodelCoD2::LoadDescriptor() {
 bool CXmodelCoD2::DecodeDescriptor(std::span<const uint8_t> file) {
     ByteReader r(file);
     r.skip(kDescriptorHeader);
-    for (float& b : bounds) b = r.f32();
+    for (float& b : bounds)
+        b = r.f32();
     return ReadLodTable(r, kLodSlots);
 }
 
@@ -69,10 +71,7 @@ void CXmodelCoD2::LoadParts() {
 }
 
 bool CXmodelCoD2::LoadSurfaces(int lod, bool forPreview) {
-    auto surface = std::make_unique<CXmodelCoD2Surface>(settings_);
-    CXmodelCoD2Surface* holder = surface.get();
-    return LoadSurfacesWith(lod, forPreview, std::move(surface),
-                            [holder](const XmodelSkeleton& skeleton) { return holder->DecodeSurfaces(skeleton); });
+    return LoadSurfacesOf<CXmodelCoD2Surface>(lod, forPreview);
 }
 
 CXmodelCoD2Surface::~CXmodelCoD2Surface() = default;
@@ -84,20 +83,9 @@ bool CXmodelCoD2Surface::DecodeSurfaces(const XmodelSkeleton& skeleton) {
 }
 
 bool CXmodelCoD2Surface::Decode(std::span<const uint8_t> file, const XmodelSkeleton& skeleton) {
-    auto damaged = [this](int mesh, const std::string& what) {
-        SetFailure("The mesh file " + path + " is damaged: mesh " + std::to_string(mesh) + " " + what + ".");
-        return false;
-    };
     ByteReader r(file);
-    if (r.u16() != kVersion) {
-        SetFailure("The mesh file " + path + " is not a version 20 mesh file.");
-        return false;
-    }
-    uint16_t count = r.u16();
-    FreeMeshes();
-    if (!r.fits(count, kSmallestMeshBlock)) return damaged(0, "and those after it run past the end");
-    meshCount = count;
-    meshes.resize(count);
+    if (!ReadMeshFileHeader(r, kVersion, kSmallestMeshBlock)) return false;
+    const int count = meshCount;
     const ItemList items = LoadItemList(settings_.itemListPath);
     const size_t boneCount = skeleton.bones.size();
     // Positions are relative to their bone; bone 0 and bones outside the skeleton move nothing.
@@ -117,7 +105,8 @@ bool CXmodelCoD2Surface::Decode(std::span<const uint8_t> file, const XmodelSkele
 
         if (owner == kWeighted) {
             r.u16(); // not used
-            if (!r.fits(vertexCount, kWeightedVertexSize)) return damaged(k, "has more vertices than the file holds");
+            if (!r.fits(vertexCount, kWeightedVertexSize))
+                return MeshDamaged(k, "has more vertices than the file holds");
             mesh.vertices.resize(vertexCount);
             for (int i = 0; i < vertexCount; ++i) {
                 XmodelVertex& v = mesh.vertices[i];
@@ -126,37 +115,37 @@ bool CXmodelCoD2Surface::Decode(std::span<const uint8_t> file, const XmodelSkele
                 uint8_t extraWeights = r.u8();
                 v.bone = r.u8();
                 r.skip(1);
-                for (float& p : v.position) p = r.f32();
+                for (float& p : v.position)
+                    p = r.f32();
                 if (extraWeights > kMaxExtraWeights) {
                     mesh.tooManyWeights = 1;
                     SetFailure("The mesh file " + path + " has a vertex with more than 3 extra weights.");
                     return false;
                 }
-                if (extraWeights) settings_.report().Diagnostic(ReadExtraWeights(r, i, v, extraWeights, skeleton));
+                if (extraWeights)
+                    settings_.report().Diagnostic(ReadExtraWeights(r, i, v, extraWeights, skeleton));
                 moveToBone(v, static_cast<unsigned>(v.bone));
             }
         } else {
             if (owner < boneCount) {
                 mesh.rigidBone = owner;
-                for (int c = 0; c < 3; ++c) mesh.rigidBonePosition[c] = skeleton.bones[owner].position[c];
+                for (int c = 0; c < 3; ++c)
+                    mesh.rigidBonePosition[c] = skeleton.bones[owner].position[c];
             }
-            if (!r.fits(vertexCount, kRigidVertexSize)) return damaged(k, "has fewer vertices than it declares");
+            if (!r.fits(vertexCount, kRigidVertexSize))
+                return MeshDamaged(k, "has fewer vertices than it declares");
             mesh.vertices.resize(vertexCount);
             for (XmodelVertex& v : mesh.vertices) {
                 ReadNormalColourUv(r, v);
                 r.skip(kUnusedVertexBytes);
-                for (float& p : v.position) p = r.f32();
+                for (float& p : v.position)
+                    p = r.f32();
                 moveToBone(v, owner);
             }
         }
 
-        if (!r.fits(triangleCount, kTriangleSize)) return damaged(k, "has fewer triangles than it declares");
-        mesh.faceListCount = 1;
-        mesh.faceLists.resize(1);
-        XmodelFaceList& faces = mesh.faceLists[0];
-        faces.triangleCount = triangleCount;
-        faces.indices.resize(size_t(triangleCount) * 3);
-        r.bytes(faces.indices.data(), faces.indices.size() * sizeof(uint16_t));
+        if (!ReadTriangles(r, mesh, triangleCount))
+            return MeshDamaged(k, "has fewer triangles than it declares");
         mesh.decoded = 1;
     }
     return true;

@@ -9,7 +9,7 @@
 namespace corvane {
 
 class CXmodelCoD2 : public CXmodel {
-public:
+  public:
     explicit CXmodelCoD2(const ModelSettings& settings = {});
     ~CXmodelCoD2() override;
 
@@ -22,7 +22,7 @@ public:
 };
 
 class CXmodelCoD2Surface : public CXmodel {
-public:
+  public:
     using CXmodel::CXmodel;
     ~CXmodelCoD2Surface() override;
 

@@ -17,7 +17,6 @@ constexpr size_t kRigidVertexSize = 60;
 constexpr size_t kWeightedVertexSize = 63;
 constexpr size_t kUnusedVertexFloats = 24;
 constexpr size_t kWeightEntrySize = 4;
-constexpr size_t kTriangleSize = 6;
 constexpr int kMaxExtraWeights = 3;
 
 void ReadVertexStart(ByteReader& r, XmodelVertex& v) {
@@ -42,7 +41,8 @@ bool CXmodelCoD4::DecodeDescriptor(std::span<const uint8_t> file) {
     ByteReader r(file);
     r.u16(); // version
     r.u8();  // flags, not used
-    for (float& b : bounds) b = r.f32();
+    for (float& b : bounds)
+        b = r.f32();
     physicsPreset = r.name62();
     if (isCoD5) physicsConstraints = r.name62();
     return ReadLodTable(r, kLodSlots);
@@ -54,10 +54,7 @@ void CXmodelCoD4::LoadParts() {
 }
 
 bool CXmodelCoD4::LoadSurfaces(int lod, bool forPreview) {
-    auto surface = std::make_unique<CXmodelCoD4Surface>(settings_);
-    CXmodelCoD4Surface* holder = surface.get();
-    return LoadSurfacesWith(lod, forPreview, std::move(surface),
-                            [holder](const XmodelSkeleton& skeleton) { return holder->DecodeSurfaces(skeleton); });
+    return LoadSurfacesOf<CXmodelCoD4Surface>(lod, forPreview);
 }
 
 CXmodelCoD4Surface::~CXmodelCoD4Surface() = default;
@@ -68,20 +65,9 @@ bool CXmodelCoD4Surface::DecodeSurfaces(const XmodelSkeleton& skeleton) {
 }
 
 bool CXmodelCoD4Surface::Decode(std::span<const uint8_t> file, const XmodelSkeleton& skeleton) {
-    auto damaged = [this](int mesh, const std::string& what) {
-        SetFailure("The mesh file " + path + " is damaged: mesh " + std::to_string(mesh) + " " + what + ".");
-        return false;
-    };
     ByteReader r(file);
-    if (r.u16() != kVersion) {
-        SetFailure("The mesh file " + path + " is not a version 25 mesh file.");
-        return false;
-    }
-    uint16_t count = r.u16();
-    FreeMeshes();
-    if (!r.fits(count, kSmallestMeshBlock)) return damaged(0, "and those after it run past the end");
-    meshCount = count;
-    meshes.resize(count);
+    if (!ReadMeshFileHeader(r, kVersion, kSmallestMeshBlock)) return false;
+    const int count = meshCount;
 
     for (int k = 0; k < count; ++k) {
         XmodelMesh& mesh = meshes[k];
@@ -94,28 +80,34 @@ bool CXmodelCoD4Surface::Decode(std::span<const uint8_t> file, const XmodelSkele
         const uint16_t lastBone = groups.lastBone;
         if (groups.firstCount == vertexCount) {
             if (lastBone >= skeleton.boneCount)
-                return damaged(k, "belongs to bone " + std::to_string(lastBone) + ", which the skeleton lacks");
-            if (!r.fits(vertexCount, kRigidVertexSize)) return damaged(k, "has more vertices than the file holds");
+                return MeshDamaged(k, "belongs to bone " + std::to_string(lastBone) +
+                                          ", which the skeleton lacks");
+            if (!r.fits(vertexCount, kRigidVertexSize))
+                return MeshDamaged(k, "has more vertices than the file holds");
             mesh.rigidBone = lastBone;
             const float* bonePosition = skeleton.bones[lastBone].position;
-            for (int c = 0; c < 3; ++c) mesh.rigidBonePosition[c] = bonePosition[c];
+            for (int c = 0; c < 3; ++c)
+                mesh.rigidBonePosition[c] = bonePosition[c];
             mesh.vertices.resize(vertexCount);
             for (XmodelVertex& v : mesh.vertices) {
                 ReadVertexStart(r, v);
-                for (float& p : v.position) p = r.f32();
+                for (float& p : v.position)
+                    p = r.f32();
                 if (settings_.placeRigidMeshes) AddPosition(v, mesh.rigidBonePosition);
             }
         } else {
             mesh.rigidBone = -1;
             r.u16(); // not used
-            if (!r.fits(vertexCount, kWeightedVertexSize)) return damaged(k, "has more vertices than the file holds");
+            if (!r.fits(vertexCount, kWeightedVertexSize))
+                return MeshDamaged(k, "has more vertices than the file holds");
             mesh.vertices.resize(vertexCount);
             for (XmodelVertex& v : mesh.vertices) {
                 ReadVertexStart(r, v);
                 uint8_t extraWeights = r.u8();
                 v.bone = r.u8();
                 r.skip(1);
-                for (float& p : v.position) p = r.f32();
+                for (float& p : v.position)
+                    p = r.f32();
                 if (extraWeights > kMaxExtraWeights) {
                     mesh.tooManyWeights = 1;
                     SetFailure("The mesh file " + path + " has a vertex with more than 3 extra weights.");
@@ -125,13 +117,8 @@ bool CXmodelCoD4Surface::Decode(std::span<const uint8_t> file, const XmodelSkele
             }
         }
 
-        if (!r.fits(triangleCount, kTriangleSize)) return damaged(k, "has fewer triangles than it declares");
-        mesh.faceListCount = 1;
-        mesh.faceLists.resize(1);
-        XmodelFaceList& faces = mesh.faceLists[0];
-        faces.triangleCount = triangleCount;
-        faces.indices.resize(size_t(triangleCount) * 3);
-        r.bytes(faces.indices.data(), faces.indices.size() * sizeof(uint16_t));
+        if (!ReadTriangles(r, mesh, triangleCount))
+            return MeshDamaged(k, "has fewer triangles than it declares");
         mesh.decoded = 1;
     }
     return true;

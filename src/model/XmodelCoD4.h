@@ -8,7 +8,7 @@
 namespace corvane {
 
 class CXmodelCoD4 : public CXmodel {
-public:
+  public:
     // CoD5 descriptors carry a physics constraints name that nothing in the file announces.
     explicit CXmodelCoD4(uint8_t isCoD5, const ModelSettings& settings = {});
     ~CXmodelCoD4() override;
@@ -24,7 +24,7 @@ public:
 };
 
 class CXmodelCoD4Surface : public CXmodel {
-public:
+  public:
     using CXmodel::CXmodel;
     ~CXmodelCoD4Surface() override;
 

@@ -20,7 +20,6 @@ constexpr size_t kUnusedAfterNames = 4;
 // vertices and the triangles. The file ends exactly after the last mesh.
 constexpr size_t kHeaderSize = 4;
 constexpr size_t kSmallestMeshBlock = 3 + 2 + 2 + 2;
-constexpr size_t kTriangleSize = 6;
 
 // CODBO_VERTEX, 64 bytes: normal, colour, uv, 28 unused bytes, position.
 constexpr size_t kRigidVertexSize = 64;
@@ -45,8 +44,8 @@ std::string LastGoodRead(size_t position) {
 }
 
 std::string NotAllDecoded(size_t decodedEnd, size_t fileSize) {
-    return "Not all of the file contents were decoded.\n\nOnly read " + std::to_string(decodedEnd) + " bytes out of " +
-           std::to_string(fileSize);
+    return "Not all of the file contents were decoded.\n\nOnly read " + std::to_string(decodedEnd) +
+           " bytes out of " + std::to_string(fileSize);
 }
 
 // A vertex record as the field offsets above describe it.
@@ -54,12 +53,15 @@ void ReadRecord(const uint8_t* record, size_t positionOffset, XmodelVertex& v) {
     ByteReader r({record, positionOffset + 12});
     ReadNormalColourUv(r, v);
     r.seek(positionOffset);
-    for (float& p : v.position) p = r.f32();
+    for (float& p : v.position)
+        p = r.f32();
 }
 
 } // namespace
 
-CXmodelCoDBO::CXmodelCoDBO(const ModelSettings& settings) : CXmodel(settings) { previewKind_ = 4; }
+CXmodelCoDBO::CXmodelCoDBO(const ModelSettings& settings) : CXmodel(settings) {
+    previewKind_ = 4;
+}
 
 CXmodelCoDBO::~CXmodelCoDBO() = default;
 
@@ -73,7 +75,8 @@ bool CXmodelCoDBO::DecodeDescriptor(std::span<const uint8_t> file) {
     r.u16(); // version
     r.u8();  // flags, not used
     r.skip(kUnusedAfterFlags);
-    for (float& b : bounds) b = r.f32();
+    for (float& b : bounds)
+        b = r.f32();
     physicsPreset = r.name62();
     physicsConstraints = r.name62();
     boSpecific = r.name62();
@@ -87,10 +90,7 @@ void CXmodelCoDBO::LoadParts() {
 }
 
 bool CXmodelCoDBO::LoadSurfaces(int lod, bool forPreview) {
-    auto surface = std::make_unique<CXmodelCoDBOSurface>(settings_);
-    CXmodelCoDBOSurface* holder = surface.get();
-    return LoadSurfacesWith(lod, forPreview, std::move(surface),
-                            [holder](const XmodelSkeleton& skeleton) { return holder->DecodeSurfaces(skeleton); });
+    return LoadSurfacesOf<CXmodelCoDBOSurface>(lod, forPreview);
 }
 
 CXmodelCoDBOSurface::~CXmodelCoDBOSurface() = default;
@@ -147,7 +147,8 @@ bool CXmodelCoDBOSurface::Decode(std::span<const uint8_t> file, const XmodelSkel
             // A rigid mesh with no bone list names no bone: it is taken as bone 0's.
             mesh.rigidBone = groups.lastBone;
             if (groups.lastBone < boneCount)
-                for (int c = 0; c < 3; ++c) mesh.rigidBonePosition[c] = skeleton.bones[groups.lastBone].position[c];
+                for (int c = 0; c < 3; ++c)
+                    mesh.rigidBonePosition[c] = skeleton.bones[groups.lastBone].position[c];
             for (int i = 0; i < vertexCount; ++i) {
                 if (failed || r.remaining() < kRigidVertexSize) return fail(LastGoodRead(lastGood));
                 uint8_t record[kRigidVertexSize];
@@ -174,13 +175,7 @@ bool CXmodelCoDBOSurface::Decode(std::span<const uint8_t> file, const XmodelSkel
             }
         }
 
-        if (failed || !r.fits(triangleCount, kTriangleSize)) return fail(kCannotDecode);
-        mesh.faceListCount = 1;
-        mesh.faceLists.resize(1);
-        XmodelFaceList& faces = mesh.faceLists[0];
-        faces.triangleCount = triangleCount;
-        faces.indices.resize(size_t(triangleCount) * 3);
-        r.bytes(faces.indices.data(), faces.indices.size() * sizeof(uint16_t));
+        if (failed || !ReadTriangles(r, mesh, triangleCount)) return fail(kCannotDecode);
         mesh.decoded = 1;
         decodedEnd = r.pos();
     }

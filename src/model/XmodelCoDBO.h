@@ -9,7 +9,7 @@
 namespace corvane {
 
 class CXmodelCoDBO : public CXmodel {
-public:
+  public:
     explicit CXmodelCoDBO(const ModelSettings& settings = {});
     ~CXmodelCoDBO() override;
 
@@ -22,7 +22,7 @@ public:
 };
 
 class CXmodelCoDBOSurface : public CXmodel {
-public:
+  public:
     using CXmodel::CXmodel;
     ~CXmodelCoDBOSurface() override;
 

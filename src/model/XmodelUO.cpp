@@ -25,13 +25,17 @@ constexpr size_t kWeightedVertexSize = 36;
 constexpr size_t kWeightTrailerSize = 4;
 
 void ReadNormalUv(ByteReader& r, XmodelVertex& v) {
-    for (float& n : v.normal) n = r.f32();
-    for (float& t : v.uv) t = r.f32();
+    for (float& n : v.normal)
+        n = r.f32();
+    for (float& t : v.uv)
+        t = r.f32();
 }
 
 } // namespace
 
-CXmodelUO::CXmodelUO(const ModelSettings& settings) : CXmodel(settings) { previewKind_ = 1; }
+CXmodelUO::CXmodelUO(const ModelSettings& settings) : CXmodel(settings) {
+    previewKind_ = 1;
+}
 
 CXmodelUO::~CXmodelUO() = default;
 
@@ -66,8 +70,9 @@ bool CXmodelUO::LoadSurfaces(int lod, bool forPreview) {
     auto decoded = surfaceObject->GetMeshes(loadedMeshCount);
     loadedMeshes = decoded;
     if (loadedMeshCount == 0) {
-        SetFailure(surfaceObject->failure().empty() ? "The mesh file " + surfaceObject->path + " holds no mesh."
-                                                    : surfaceObject->failure());
+        SetFailure(surfaceObject->failure().empty()
+                       ? "The mesh file " + surfaceObject->path + " holds no mesh."
+                       : surfaceObject->failure());
         return false;
     }
     decoded[0].lod = lod;
@@ -88,10 +93,10 @@ bool CXmodelUOSurface::DecodeSurfaces(const XmodelSkeleton& skeleton) {
 }
 
 bool CXmodelUOSurface::Decode(std::span<const uint8_t> file, const XmodelSkeleton& skeleton) {
+    // A damaged file leaves no meshes, so the LOD does not load.
     auto damaged = [this](int mesh, const std::string& what) {
         FreeMeshes();
-        SetFailure("The mesh file " + path + " is damaged: mesh " + std::to_string(mesh) + " " + what + ".");
-        return false;
+        return MeshDamaged(mesh, what);
     };
     ByteReader r(file);
     r.u16(); // version
@@ -136,11 +141,13 @@ bool CXmodelUOSurface::Decode(std::span<const uint8_t> file, const XmodelSkeleto
             if (weighted) {
                 uint16_t weightWord = r.u16();
                 uint16_t vertexBone = r.u16();
-                for (float& p : v.position) p = r.f32();
+                for (float& p : v.position)
+                    p = r.f32();
                 if (weightWord != 0) r.skip(kWeightTrailerSize);
                 moveToBone(v, vertexBone);
             } else {
-                for (float& p : v.position) p = r.f32();
+                for (float& p : v.position)
+                    p = r.f32();
                 moveToBone(v, bone);
             }
         }

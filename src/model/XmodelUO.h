@@ -9,7 +9,7 @@
 namespace corvane {
 
 class CXmodelUO : public CXmodel {
-public:
+  public:
     explicit CXmodelUO(const ModelSettings& settings = {});
     ~CXmodelUO() override;
 
@@ -21,7 +21,7 @@ public:
 };
 
 class CXmodelUOSurface : public CXmodel {
-public:
+  public:
     using CXmodel::CXmodel;
     ~CXmodelUOSurface() override;
 
