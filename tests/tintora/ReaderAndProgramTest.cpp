@@ -62,19 +62,24 @@ class Folder : public ::testing::Test {
 // ---------------------------------------------------------------------------------------------
 // ImageMagick decodes what was written
 
+// The distribution's ImageMagick when it is there, whatever else is called convert on the PATH.
+std::string ImageMagick() {
+    return std::filesystem::exists("/usr/bin/convert") ? "/usr/bin/convert" : "convert";
+}
+
 class ThirdPartyReader : public Folder {
   protected:
     void SetUp() override {
         Folder::SetUp();
         std::string formats;
-        Run("convert -list format", &formats);
+        Run(ImageMagick() + " -list format", &formats);
         if (formats.find("Microsoft DirectDraw Surface") == std::string::npos)
             GTEST_SKIP() << "ImageMagick's convert with DDS support is not installed";
     }
 
     // The first image of the DDS file as RGBA bytes, row by row.
     std::vector<uint8_t> Decode(const std::string& dds) {
-        EXPECT_EQ(Run("convert '" + dds + "[0]' -depth 8 rgba:" + At("decoded.rgba")), 0);
+        EXPECT_EQ(Run(ImageMagick() + " '" + dds + "[0]' -depth 8 rgba:" + At("decoded.rgba")), 0);
         std::string bytes = ReadText(At("decoded.rgba"));
         return {bytes.begin(), bytes.end()};
     }
