@@ -6,7 +6,6 @@ namespace corvane {
 
 namespace {
 
-// The model of the descriptor's version, opened and with descriptor and skeleton read.
 const char* const kMayaRefusal = "Sorry, only CoD2/4/5 can be exported Maya ASCII.";
 
 // The descriptor's version byte, or the result that ends the command when it cannot be read
@@ -20,12 +19,9 @@ ExportResult CheckVersion(const std::string& path, int& versionByte) {
     return {};
 }
 
-ExportResult LoadModel(const std::string& xmodelFolder, const std::string& fileName,
+// The model of a version CheckVersion accepted, opened and with descriptor and skeleton read.
+ExportResult LoadModel(int versionByte, const std::string& xmodelFolder, const std::string& fileName,
                        const ExportOptions& options, std::unique_ptr<CXmodel>& model) {
-    const std::string path = xmodelFolder + "/" + fileName;
-    int versionByte;
-    if (ExportResult result = CheckVersion(path, versionByte); result.status != ExportStatus::Done)
-        return result;
     model = CreateModel(versionByte, options.isCoD5, options.model);
     model->Open(xmodelFolder, fileName);
     model->LoadDescriptor();
@@ -44,9 +40,12 @@ ExportResult LodFailure(const CXmodel& model, int lod) {
 
 ExportResult ExportObjFiles(int lodSelection, const std::string& xmodelFolder, const std::string& fileName,
                             const ExportOptions& options) {
+    int versionByte;
+    if (ExportResult check = CheckVersion(xmodelFolder + "/" + fileName, versionByte);
+        check.status != ExportStatus::Done)
+        return check;
     std::unique_ptr<CXmodel> model;
-    ExportResult result = LoadModel(xmodelFolder, fileName, options, model);
-    if (!model) return result;
+    ExportResult result = LoadModel(versionByte, xmodelFolder, fileName, options, model);
     ModelExporter exporter(options.writer);
     model->AttachWriter(&exporter);
     const int version = model->version;
@@ -68,10 +67,7 @@ ExportResult ExportObjFiles(int lodSelection, const std::string& xmodelFolder, c
             model->WriteObj(i, model->loadedMeshes);
         } else {
             // Versions 25 and 62 stop at the first LOD that fails, without a tag report.
-            if (!model->LoadSurfaces(i, false)) {
-                failed(i);
-                return result;
-            }
+            if (!model->LoadSurfaces(i, false)) return LodFailure(*model, i);
             model->WriteMtl(i);
             model->WriteObj(i, model->loadedMeshes);
         }
@@ -91,8 +87,7 @@ ExportResult ExportMaFiles(int lodSelection, const std::string& xmodelFolder, co
     }
     if (check.status != ExportStatus::Done) return check;
     std::unique_ptr<CXmodel> model;
-    ExportResult result = LoadModel(xmodelFolder, fileName, options, model);
-    if (!model) return result;
+    ExportResult result = LoadModel(versionByte, xmodelFolder, fileName, options, model);
     ModelExporter exporter(options.writer);
     model->AttachWriter(&exporter);
     if (model->skeleton.boneCount >= 2 && options.askBindSkin)
@@ -118,8 +113,7 @@ ExportResult ExportXFile(int lod, const std::string& xmodelFolder, const std::st
         return {ExportStatus::Refused, "The .X export takes version 25 and 62 models only; " + fileName +
                                            " is of version " + std::to_string(versionByte) + "."};
     std::unique_ptr<CXmodel> model;
-    ExportResult result = LoadModel(xmodelFolder, fileName, options, model);
-    if (!model) return result;
+    ExportResult result = LoadModel(versionByte, xmodelFolder, fileName, options, model);
     if (!model->LoadSurfaces(lod, false)) return LodFailure(*model, lod);
     ModelExporter(options.writer).WriteX(*model, lod);
     return result;
@@ -127,9 +121,12 @@ ExportResult ExportXFile(int lod, const std::string& xmodelFolder, const std::st
 
 ExportResult WriteTagReportFor(const std::string& xmodelFolder, const std::string& fileName,
                                const ExportOptions& options) {
+    int versionByte;
+    if (ExportResult check = CheckVersion(xmodelFolder + "/" + fileName, versionByte);
+        check.status != ExportStatus::Done)
+        return check;
     std::unique_ptr<CXmodel> model;
-    ExportResult result = LoadModel(xmodelFolder, fileName, options, model);
-    if (!model) return result;
+    ExportResult result = LoadModel(versionByte, xmodelFolder, fileName, options, model);
     ModelExporter exporter(options.writer);
     model->AttachWriter(&exporter);
     model->WriteTagReport(fileName);

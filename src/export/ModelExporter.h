@@ -44,12 +44,12 @@ class ModelExporter : public IModelWriter {
     // LOD does not load or the file cannot be created.
     bool WriteObjV14(CXmodel& model, int lod);
 
+  private:
     // Opens path in the obj folder for the output named name; false (and nothing written)
     // when the name would lead outside the folder or the file cannot be created.
     bool OpenOutput(TextFile& out, const CXmodel& model, const std::string& name, const char* extension);
     bool Finish(TextFile& out);
 
-  private:
     ExportSettings settings_;
 };
 

@@ -42,8 +42,8 @@ const char* const kMaterial = "\t\tMaterial\n\t\t{\n"
                               "\t\t\t0.000000;0.000000;0.000000;;\n\n";
 
 // Every entry of a list but the last ends with ',', the last with ';'.
-char Separator(size_t index, size_t count) {
-    return index + 1 < count ? ',' : ';';
+const char* Separator(size_t index, size_t count) {
+    return index + 1 < count ? "," : ";";
 }
 
 // The triangles, each as i1, i2, i0.
@@ -51,7 +51,7 @@ void WriteFaces(TextFile& out, const std::vector<uint16_t>& indices, const char*
     const size_t t = indices.size() / 3;
     for (size_t k = 0; k < t; ++k)
         out.Print(std::string(indent) + "3;%d,%d,%d;%s\n", indices[3 * k + 1], indices[3 * k + 2],
-                  indices[3 * k], std::string(1, Separator(k, t)));
+                  indices[3 * k], Separator(k, t));
 }
 
 } // namespace
@@ -73,7 +73,7 @@ bool ModelExporter::WriteX(const CXmodel& model, int lod) {
         out.Print("Mesh\n{\n\t%d;\n\n", static_cast<int>(v));
         for (size_t j = 0; j < v; ++j) {
             const float* p = mesh.vertices[j].position;
-            out.Print("\t%.5f;%.5f;%.5f;%s\n", p[2], p[1], p[0], std::string(1, Separator(j, v)));
+            out.Print("\t%.5f;%.5f;%.5f;%s\n", p[2], p[1], p[0], Separator(j, v));
         }
         out.Write("\n");
         out.Print("\t%d;\n\n", static_cast<int>(t));
@@ -82,7 +82,7 @@ bool ModelExporter::WriteX(const CXmodel& model, int lod) {
         out.Print("\tMeshNormals\n\t{\n\t\t%d;\n\n", static_cast<int>(v));
         for (size_t j = 0; j < v; ++j) {
             const float* n = mesh.vertices[j].normal;
-            out.Print("\t\t%.5f;%.5f;%.5f;%s\n", n[2], n[1], n[0], std::string(1, Separator(j, v)));
+            out.Print("\t\t%.5f;%.5f;%.5f;%s\n", n[2], n[1], n[0], Separator(j, v));
         }
         out.Write("\n");
         out.Print("\t\t%d;\n\n", static_cast<int>(t));
@@ -91,7 +91,7 @@ bool ModelExporter::WriteX(const CXmodel& model, int lod) {
         out.Print("\tMeshTextureCoords\n\t{\n\t\t%d;\n\n", static_cast<int>(v));
         for (size_t j = 0; j < v; ++j) {
             const float* uv = mesh.vertices[j].uv;
-            out.Print("\t\t%.5f;%.5f;%s\n", uv[0], uv[1], std::string(1, Separator(j, v)));
+            out.Print("\t\t%.5f;%.5f;%s\n", uv[0], uv[1], Separator(j, v));
         }
         out.Write("\t}\n\n");
         // One material for every face of the mesh.
