@@ -40,9 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     model.folder = Folder();
     model.fileName = "fuzz";
     model.version = 25;
-    std::string damage;
-    if (!corvane::DecodeSkeleton({data, split}, false, model.skeleton, damage))
-        model.skeleton = corvane::OneBoneSkeleton();
+    auto skeleton = corvane::DecodeSkeleton({data, split}, false);
+    model.skeleton = skeleton ? std::move(*skeleton) : corvane::OneBoneSkeleton();
     corvane::XmodelLod& lod = model.lods.emplace_back();
     lod.present = 1;
     lod.meshFileName = "fuzz_lod0";

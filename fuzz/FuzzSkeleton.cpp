@@ -3,9 +3,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (bool version14 : {false, true}) {
-        corvane::XmodelSkeleton skeleton;
-        std::string damage;
-        corvane::DecodeSkeleton({data, size}, version14, skeleton, damage);
+        (void)corvane::DecodeSkeleton({data, size}, version14);
     }
     return 0;
 }

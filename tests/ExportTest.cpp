@@ -16,7 +16,7 @@ using test::ScratchFolder;
 
 namespace {
 
-ExportResult Export(const ScratchFolder& dir, const Model& model, int lod = -1, ExportSettings writer = {}) {
+Status Export(const ScratchFolder& dir, const Model& model, int lod = -1, ExportSettings writer = {}) {
     fixture::WriteModel(dir.path(), model);
     std::filesystem::create_directories(dir / "obj");
     ExportOptions options;
@@ -58,7 +58,7 @@ TEST(ObjExport, WritesTheWorkedExampleByteForByte) {
     ScratchFolder dir;
     Model model = test::SmallModel("worked");
     model.lods[0].materials = {"mtl_metal-dark"};
-    ASSERT_EQ(Export(dir, model).status, ExportStatus::Done);
+    ASSERT_TRUE(Export(dir, model));
     EXPECT_EQ(ReadText(dir / "obj/worked_lod0.obj"), Crlf(std::string(kObjHeader) + R"(# Created from: worked
 
 mtllib worked_lod0.mtl
@@ -107,7 +107,7 @@ TEST(ObjExport, NumbersFacesAcrossMeshesAndSkipsDegenerateTriangles) {
     twenty.triangles = {{0, 1, 2}, {5, 6, 5}};
     model.lods[0].meshes = {ten, twenty};
     model.lods[0].materials = {"mtl_a"}; // the second mesh has no material
-    Export(dir, model);
+    (void)Export(dir, model);
     std::string obj = ReadText(dir / "obj/two_lod0.obj");
     EXPECT_NE(obj.find(Crlf("g Group0\nusemtl mtl_a\nf 1/1/1 3/3/3 2/2/2\n# 1 faces\n")), std::string::npos);
     EXPECT_NE(obj.find(Crlf("g Group1\nf 11/11/11 13/13/13 12/12/12\n# 1 faces\n")), std::string::npos);
@@ -120,7 +120,7 @@ TEST(ObjExport, ScalesPositionsOnly) {
     model.lods[0].meshes[0].vertices[1].normal = {1, 0, 0};
     ExportSettings writer;
     writer.scale = true;
-    Export(dir, model, 0, writer);
+    (void)Export(dir, model, 0, writer);
     std::string obj = ReadText(dir / "obj/scaled_lod0.obj");
     EXPECT_NE(obj.find(Crlf("mtllib scaled_lod0.mtl\n\n\n# Model is scaled up by 2.54\n\nv 0.000000")),
               std::string::npos);
@@ -138,7 +138,7 @@ TEST(ObjExport, AppendsHitBoxesOfBonesThatHaveThem) {
     ExportSettings writer;
     writer.exportHitboxes = true;
     writer.scale = true;
-    Export(dir, model, 0, writer);
+    (void)Export(dir, model, 0, writer);
     std::string obj = ReadText(dir / "obj/boxes_lod0.obj");
     const std::string box = "\n\n#Hitboxes:\n\n"
                             "v 2.540000 0.000000 0.000000\nv 2.540000 0.000000 0.000000\n"
@@ -158,7 +158,7 @@ TEST(ObjExport, OrdersTheCornersOfABox) {
     model.skeleton.bones[0].hitBox = {-1, -2, -3, 1, 2, 3};
     ExportSettings writer;
     writer.exportHitboxes = true;
-    Export(dir, model, 0, writer);
+    (void)Export(dir, model, 0, writer);
     std::string obj = ReadText(dir / "obj/corners_lod0.obj");
     EXPECT_NE(
         obj.find(Crlf("v -1.000000 -2.000000 -3.000000\nv 1.000000 -2.000000 -3.000000\n"
@@ -182,7 +182,7 @@ TEST(MtlExport, WritesEachMaterialOnceWithItsConvertedImages) {
                        fixture::MaterialFile({"mtl_raw", {{"colorMap", "raw_col"}}, ""}));
     for (const char* image : {"wall_col.dds", "wall_nml.dds", "wall_spec.dds"})
         test::WriteText(dir / "images/" + image, "");
-    Export(dir, model);
+    (void)Export(dir, model);
     EXPECT_EQ(ReadText(dir / "obj/mtl_lod0.mtl"), Crlf(R"(newmtl mtl_wall_1
 illum 4
 Kd 0.00 0.00 0.00
@@ -329,7 +329,7 @@ TEST(ExportDriver, WritesOnlyTheTagReportForALodOutsideTheModel) {
     test::CapturingReporter reporter;
     ExportSettings writer;
     writer.reporter = &reporter;
-    EXPECT_EQ(Export(dir, test::SmallModel("m"), 3, writer).status, ExportStatus::Done);
+    EXPECT_TRUE(Export(dir, test::SmallModel("m"), 3, writer));
     EXPECT_EQ(reporter.written, std::vector<std::string>{dir / "xmodel/../obj/m_tags.html"});
 }
 
@@ -341,9 +341,9 @@ TEST(ExportDriver, StopsAtTheFirstLodThatFailsWithoutATagReport) {
     fixture::WriteModel(dir.path(), model);
     std::filesystem::remove(dir / "xmodelsurfs/stop_lod1");
     std::filesystem::create_directories(dir / "obj");
-    ExportResult result = ExportObjFiles(-1, dir / "xmodel", "stop", {});
-    EXPECT_EQ(result.status, ExportStatus::LodFailed);
-    EXPECT_NE(result.detail.find("LOD 1"), std::string::npos);
+    Status result = ExportObjFiles(-1, dir / "xmodel", "stop", {});
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.error().find("LOD 1"), std::string::npos);
     EXPECT_TRUE(test::Exists(dir / "obj/stop_lod0.obj"));
     EXPECT_FALSE(test::Exists(dir / "obj/stop_lod1.mtl"));
     EXPECT_FALSE(test::Exists(dir / "obj/stop_lod2.obj"));
@@ -354,8 +354,8 @@ TEST(ExportDriver, DoesNothingForAnUnknownVersionByte) {
     ScratchFolder dir;
     test::WriteText(dir / "xmodel/odd", std::string("\x15\x00rest", 6));
     std::filesystem::create_directories(dir / "obj");
-    EXPECT_EQ(ExportObjFiles(-1, dir / "xmodel", "odd", {}).status, ExportStatus::UnknownVersion);
-    EXPECT_EQ(ExportObjFiles(-1, dir / "xmodel", "absent", {}).status, ExportStatus::Unreadable);
+    EXPECT_FALSE(ExportObjFiles(-1, dir / "xmodel", "odd", {}));
+    EXPECT_FALSE(ExportObjFiles(-1, dir / "xmodel", "absent", {}));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "obj"));
 }
 
@@ -363,7 +363,7 @@ TEST(ExportDriver, ReplacesOutputsWholeAndNeverWritesOutsideTheObjFolder) {
     ScratchFolder dir;
     Model model = test::SmallModel("safe");
     test::WriteText(dir / "obj/safe_lod0.obj", "old");
-    Export(dir, model);
+    (void)Export(dir, model);
     EXPECT_NE(ReadText(dir / "obj/safe_lod0.obj"), "old");
     for (const auto& entry : std::filesystem::directory_iterator(dir / "obj"))
         EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
@@ -371,14 +371,17 @@ TEST(ExportDriver, ReplacesOutputsWholeAndNeverWritesOutsideTheObjFolder) {
     Model evil = test::SmallModel("evil");
     evil.lods[0].meshFileName = "../elsewhere/evil";
     fixture::WriteModel(dir.path(), evil);
-    ExportObjFiles(-1, dir / "xmodel", "evil", {});
+    (void)ExportObjFiles(-1, dir / "xmodel", "evil", {});
     EXPECT_FALSE(test::Exists(dir / "elsewhere/evil.obj"));
     EXPECT_FALSE(test::Exists(dir / "elsewhere/evil.mtl"));
 
-    // Without an obj folder the writers answer false and nothing is left behind.
+    // Without an obj folder every file fails, named, and nothing is left behind.
     ScratchFolder bare;
     fixture::WriteModel(bare.path(), model);
-    EXPECT_EQ(ExportObjFiles(-1, bare / "xmodel", "safe", {}).status, ExportStatus::Done);
+    Status result = ExportObjFiles(-1, bare / "xmodel", "safe", {});
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.error().find("obj/safe_lod0.obj"), std::string::npos) << result.error();
+    EXPECT_NE(result.error().find("obj/safe_tags.html"), std::string::npos) << result.error();
     EXPECT_FALSE(test::Exists(bare / "obj"));
 }
 
@@ -406,7 +409,7 @@ TEST(ObjExport, WritesEveryGenerationsMeshesAlike) {
         for (auto& v : mesh.vertices)
             v.position[2] = c.storedZ;
         model.lods[0].meshes = {mesh};
-        ASSERT_EQ(Export(dir, model).status, ExportStatus::Done) << c.version;
+        ASSERT_TRUE(Export(dir, model)) << c.version;
         const std::string group =
             c.version == 14 ? "g Group0\n\nusemtl skin_1\n" : "g Group0\nusemtl mtl_a\n";
         EXPECT_EQ(

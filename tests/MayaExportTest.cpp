@@ -25,7 +25,7 @@ Model ArmModel(int version = 25) {
 }
 
 struct MaRun {
-    ExportResult result;
+    Status result;
     std::string scene, mel;
     std::vector<std::string> messages, written;
 };
@@ -105,7 +105,7 @@ TEST(MayaExport, WritesTheCameraFromTheBoundsAndTheMeshBlock) {
     ExportSettings writer;
     writer.scale = true;
     MaRun run = ExportMa(dir, model, false, writer);
-    ASSERT_EQ(run.result.status, ExportStatus::Done);
+    ASSERT_TRUE(run.result);
     // 2s|x|, -2s|y|, s|z| and the centre of interest, s = 2.5399999618530273.
     EXPECT_NE(run.scene.find(Crlf("//Name: arm_lod0\n")), std::string::npos);
     EXPECT_NE(run.scene.find(Crlf("\tsetAttr \".t\" -type \"double3\" 5.080000 -10.160000 7.620000 ;\n")),
@@ -148,7 +148,7 @@ TEST(MayaExport, ShadesEachMaterialOnceAndConnectsEveryMesh) {
     model.lods[0].meshes = {fixture::RigidTriangle(), fixture::RigidTriangle(), empty,
                             fixture::RigidTriangle()};
     MaRun run = ExportMa(dir, model, false);
-    ASSERT_EQ(run.result.status, ExportStatus::Done);
+    ASSERT_TRUE(run.result);
     EXPECT_EQ(Between(run.scene, "createNode shadingEngine -n \"mtl_aSG\"",
                       "createNode shadingEngine -n \"mtl_bSG\""),
               Crlf("createNode shadingEngine -n \"mtl_aSG\";\n\tsetAttr \".ihi\" 0;\n\tsetAttr \".ro\" yes;\n"
@@ -233,7 +233,7 @@ TEST(MayaExport, BindsRigidMeshesWholeAndWeightedVerticesByBone) {
     model.lods[0].materials = {"mtl_a", "mtl_a"};
     model.lods[0].meshes = {fixture::RigidTriangle(1), weighted};
     MaRun run = ExportMa(dir, model, true);
-    ASSERT_EQ(run.result.status, ExportStatus::Done);
+    ASSERT_TRUE(run.result);
     EXPECT_EQ(
         Between(run.scene, "createNode script -n \"MeshBinders\"", "createNode script -n \"VertexBinder1\""),
         Crlf("createNode script -n \"MeshBinders\";\n\tsetAttr \".st\" 1;\n"
@@ -285,7 +285,7 @@ TEST(MayaExport, Version20ScriptsTurnJointsWhileBindingRigidMeshes) {
     Model model = ArmModel(20);
     model.lods[0].meshes = {fixture::RigidTriangle(1)};
     MaRun run = ExportMa(dir, model, false);
-    ASSERT_EQ(run.result.status, ExportStatus::Done);
+    ASSERT_TRUE(run.result);
     EXPECT_EQ(run.scene.find("MeshBinders"), std::string::npos); // the skin was not to be bound
     EXPECT_EQ(Between(run.mel, "global proc BindMeshes", "}"),
               Crlf("global proc BindMeshes()\n{\n"
@@ -298,7 +298,7 @@ TEST(MayaExport, RefusesVersion14AndStopsAtAFailedLod) {
     ScratchFolder dir;
     Model uo = ArmModel(14);
     MaRun refused = ExportMa(dir, uo, false);
-    EXPECT_EQ(refused.result.status, ExportStatus::Refused);
+    EXPECT_FALSE(refused.result);
     EXPECT_EQ(refused.messages, std::vector<std::string>{"Sorry, only CoD2/4/5 can be exported Maya ASCII."});
     EXPECT_TRUE(std::filesystem::is_empty(dir / "obj"));
 
@@ -306,7 +306,7 @@ TEST(MayaExport, RefusesVersion14AndStopsAtAFailedLod) {
     model.lods.push_back({200, "arm_lod1", {"mtl_a"}, {fixture::RigidTriangle(7)}}); // bone 7: rejected
     model.lods.push_back({300, "arm_lod2", {"mtl_a"}, {fixture::RigidTriangle()}});
     MaRun stopped = ExportMa(dir, model, false);
-    EXPECT_EQ(stopped.result.status, ExportStatus::LodFailed);
+    EXPECT_FALSE(stopped.result);
     EXPECT_TRUE(test::Exists(dir / "obj/arm_lod0.ma"));
     EXPECT_FALSE(test::Exists(dir / "obj/arm_lod1.ma"));
     EXPECT_FALSE(test::Exists(dir / "obj/arm_lod2.ma"));
@@ -314,7 +314,7 @@ TEST(MayaExport, RefusesVersion14AndStopsAtAFailedLod) {
 
     ScratchFolder only;
     MaRun one = ExportMa(only, model, false, {}, 2);
-    EXPECT_EQ(one.result.status, ExportStatus::Done);
+    EXPECT_TRUE(one.result);
     EXPECT_FALSE(test::Exists(only / "obj/arm_lod0.ma"));
     EXPECT_TRUE(test::Exists(only / "obj/arm_lod2.ma"));
 }

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "CliTree.h"
 #include "model/PropertyTree.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,11 @@ using test::ScratchFolder;
 
 namespace {
 
-// The tree as indented lines: image, bold mark, data, text.
+// The tree as indented lines: picture, bold mark, data, text, as the programs show it.
 std::string Outline(const TreeItem& item, int depth = 0) {
-    std::string line = std::string(2 * depth, ' ') + std::to_string(item.image) + (item.bold ? "*" : "") +
-                       (item.data ? "#" + std::to_string(item.data) : "") + " " + item.text + "\n";
+    std::string line = std::string(2 * depth, ' ') + std::to_string(ItemImage(item, true)) +
+                       (ItemBold(item) ? "*" : "") + (item.data ? "#" + std::to_string(item.data) : "") +
+                       " " + item.text + "\n";
     for (const TreeItem& child : item.children)
         line += Outline(child, depth + 1);
     return line;
@@ -22,7 +24,9 @@ std::string Outline(const TreeItem& item, int depth = 0) {
 TreeItem Build(const ScratchFolder& dir, const std::string& name, bool showMaps = true) {
     TreeOptions options;
     options.showMaps = showMaps;
-    return BuildPropertyTree(dir / "xmodel", name, options);
+    Result<TreeItem> tree = BuildPropertyTree(dir / "xmodel", name, options);
+    EXPECT_TRUE(tree) << tree.error();
+    return tree ? *tree : BareTree(name);
 }
 
 } // namespace
@@ -84,8 +88,9 @@ TEST(PropertyTree, ShowsPhysicsOnlyWhenNamed) {
     fixture::WriteModel(dir.path(), cod5);
     TreeOptions options;
     options.isCoD5 = true;
-    TreeItem tree = BuildPropertyTree(dir / "xmodel", "cod5", options);
-    const TreeItem* physics = FindItem(tree, "Physics");
+    Result<TreeItem> tree = BuildPropertyTree(dir / "xmodel", "cod5", options);
+    ASSERT_TRUE(tree) << tree.error();
+    const TreeItem* physics = FindItem(*tree, "Physics");
     ASSERT_NE(physics, nullptr);
     ASSERT_EQ(physics->children.size(), 1u);
     EXPECT_EQ(physics->children[0].text, "Constraints = hinge");
@@ -96,12 +101,13 @@ TEST(PropertyTree, LeavesTheBareTreeForFilesItCannotRead) {
     test::WriteText(dir / "xmodel/v21", std::string("\x15\x00", 2));
     test::WriteText(dir / "xmodel/short", std::string("\x19", 1));
     for (const char* name : {"v21", "short", "absent"}) {
-        std::string failure;
-        TreeItem tree = BuildPropertyTree(dir / "xmodel", name, {}, &failure);
-        ASSERT_EQ(tree.children.size(), 2u) << name;
-        EXPECT_TRUE(tree.children[0].children.empty());
-        EXPECT_FALSE(failure.empty()) << name;
+        Result<TreeItem> tree = BuildPropertyTree(dir / "xmodel", name, {});
+        ASSERT_FALSE(tree) << name;
+        EXPECT_FALSE(tree.error().empty()) << name;
     }
+    const TreeItem bare = BareTree("v21");
+    ASSERT_EQ(bare.children.size(), 2u);
+    EXPECT_TRUE(bare.children[0].children.empty());
 }
 
 TEST(PropertyTree, ShowsEveryGenerationInItsOwnWay) {

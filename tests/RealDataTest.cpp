@@ -77,7 +77,7 @@ TEST(RealData, EveryLodOfEveryModelExportsAndReadsBack) {
     for (const char* name : kModels) {
         SCOPED_TRACE(name);
         ExportOptions options;
-        ASSERT_EQ(ExportObjFiles(-1, dir / "xmodel", name, options).status, ExportStatus::Done);
+        ASSERT_TRUE(ExportObjFiles(-1, dir / "xmodel", name, options));
         EXPECT_TRUE(test::Exists(dir / ("obj/" + std::string(name) + "_tags.html")));
 
         CXmodelCoD4 model(false);
@@ -131,12 +131,13 @@ TEST(RealData, ModelsWhoseFileNamesDifferInLetterCaseLoadWhole) {
         for (int lod = 0; lod < model.lodCount; ++lod)
             EXPECT_TRUE(model.LoadSurfaces(lod, false)) << c.name << lod;
 
-        TreeItem tree = BuildPropertyTree(folder, c.name, {});
-        const TreeItem* surfaces = FindItem(tree, "Surfaces");
+        Result<TreeItem> tree = BuildPropertyTree(folder, c.name, {});
+        ASSERT_TRUE(tree) << tree.error();
+        const TreeItem* surfaces = FindItem(*tree, "Surfaces");
         ASSERT_NE(surfaces, nullptr);
         for (const TreeItem& lod : surfaces->children)
-            EXPECT_EQ(lod.image, TreeItem::Present) << lod.text;
-        EXPECT_EQ(FindItem(tree, "Tags")->children[0].image, TreeItem::Present) << c.name;
+            EXPECT_TRUE(lod.present) << lod.text;
+        EXPECT_TRUE(FindItem(*tree, "Tags")->children[0].present) << c.name;
     }
 }
 
@@ -151,8 +152,8 @@ TEST(RealData, MayaScenesAreConsistentAndXFilesReadBack) {
         SCOPED_TRACE(name);
         ExportOptions options;
         options.askBindSkin = [] { return true; };
-        ASSERT_EQ(ExportMaFiles(-1, dir / "xmodel", name, options).status, ExportStatus::Done);
-        ASSERT_EQ(ExportXFile(0, dir / "xmodel", name, options).status, ExportStatus::Done);
+        ASSERT_TRUE(ExportMaFiles(-1, dir / "xmodel", name, options));
+        ASSERT_TRUE(ExportXFile(0, dir / "xmodel", name, options));
 
         CXmodelCoD4 model(false);
         ASSERT_TRUE(model.Open(dir / "xmodel", name));

@@ -13,10 +13,9 @@ using fixture::Skeleton;
 namespace {
 
 XmodelSkeleton Decode(const std::vector<uint8_t>& bytes, bool version14 = false) {
-    XmodelSkeleton skeleton;
-    std::string damage;
-    EXPECT_TRUE(DecodeSkeleton(bytes, version14, skeleton, damage)) << damage;
-    return skeleton;
+    auto skeleton = DecodeSkeleton(bytes, version14);
+    EXPECT_TRUE(skeleton) << skeleton.error();
+    return skeleton ? *skeleton : XmodelSkeleton{};
 }
 
 } // namespace
@@ -122,13 +121,12 @@ TEST(Skeleton, TruncatedFilesReadZerosAndDamagedCountsAreRefused) {
     EXPECT_EQ(cut.bones[1].name, "child"); // cut off by the end of the file
     EXPECT_EQ(cut.bones[1].partClass, 0);
 
-    XmodelSkeleton s;
-    std::string damage;
     for (auto damaged :
          {std::vector<uint8_t>{25, 0, 1}, fixture::Bytes().u16(25).u16(60000).u16(0).zeros(100).data,
           fixture::Bytes().u16(25).u16(0xffff).u16(0xffff).data}) {
-        EXPECT_FALSE(DecodeSkeleton(damaged, false, s, damage));
-        EXPECT_FALSE(damage.empty());
+        auto s = DecodeSkeleton(damaged, false);
+        EXPECT_FALSE(s);
+        EXPECT_FALSE(s.error().empty());
     }
 }
 

@@ -14,7 +14,7 @@ using test::ScratchFolder;
 
 namespace {
 
-ExportResult ExportX(const ScratchFolder& dir, const Model& model, int lod = 0, bool scale = false) {
+Status ExportX(const ScratchFolder& dir, const Model& model, int lod = 0, bool scale = false) {
     fixture::WriteModel(dir.path(), model);
     std::filesystem::create_directories(dir / "obj");
     ExportOptions options;
@@ -43,7 +43,7 @@ TEST(XExport, WritesEachMeshWithNormalsCoordinatesAndItsMaterial) {
     model.lods[0].meshes = {first, empty};
     fixture::WriteFile(dir / "materials/mtl_a",
                        fixture::MaterialFile({"mtl_a", {{"colorMap", "a_col"}}, ""}));
-    ASSERT_EQ(ExportX(dir, model, 0, true).status, ExportStatus::Done);
+    ASSERT_TRUE(ExportX(dir, model, 0, true));
     const std::string text = test::ReadText(dir / "obj/dx_lod0.x");
     EXPECT_EQ(text.substr(0, 20), Crlf("xof 0303txt 0032\n\ntemplate Vector \n").substr(0, 20));
     const std::string material =
@@ -74,13 +74,13 @@ TEST(XExport, TakesVersions25And62Only) {
         ScratchFolder dir;
         Model model = test::SmallModel("old");
         model.version = version;
-        EXPECT_EQ(ExportX(dir, model).status, ExportStatus::Refused) << version;
+        EXPECT_FALSE(ExportX(dir, model)) << version;
         EXPECT_TRUE(std::filesystem::is_empty(dir / "obj"));
     }
     ScratchFolder dir;
     Model bo = test::SmallModel("bo");
     bo.version = 62;
-    EXPECT_EQ(ExportX(dir, bo).status, ExportStatus::Done);
+    EXPECT_TRUE(ExportX(dir, bo));
     EXPECT_TRUE(test::Exists(dir / "obj/bo_lod0.x"));
-    EXPECT_EQ(ExportX(dir, bo, 1).status, ExportStatus::LodFailed);
+    EXPECT_FALSE(ExportX(dir, bo, 1));
 }

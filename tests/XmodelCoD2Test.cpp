@@ -30,7 +30,7 @@ std::unique_ptr<CXmodelCoD2> Load(const ScratchFolder& dir, const Model& model, 
     fixture::WriteModel(dir.path(), model);
     auto m = std::make_unique<CXmodelCoD2>(settings);
     EXPECT_TRUE(m->Open(dir / "xmodel", model.name));
-    m->LoadDescriptor();
+    (void)m->LoadDescriptor();
     m->LoadParts();
     return m;
 }
@@ -143,8 +143,8 @@ TEST(XmodelCoD2, FailsOnTooManyWeightsAndShortFiles) {
             fixture::WriteFile(dir / "xmodelsurfs/cod2_lod0", bytes);
         }
         CXmodelCoD2 m;
-        m.Open(dir / "xmodel", "cod2");
-        m.LoadDescriptor();
+        (void)m.Open(dir / "xmodel", "cod2");
+        (void)m.LoadDescriptor();
         m.LoadParts();
         EXPECT_FALSE(m.LoadSurfaces(0, false)) << c.what;
     }
@@ -172,8 +172,8 @@ TEST(XmodelCoD2, ExportSkipsAFailedLodAndGoesOn) {
     fixture::WriteModel(dir.path(), model);
     std::filesystem::remove(dir / "xmodelsurfs/cod2_lod1");
     std::filesystem::create_directories(dir / "obj");
-    ExportResult result = ExportObjFiles(-1, dir / "xmodel", "cod2", {});
-    EXPECT_EQ(result.status, ExportStatus::LodFailed);
+    Status result = ExportObjFiles(-1, dir / "xmodel", "cod2", {});
+    EXPECT_FALSE(result);
     for (const char* file : {"cod2_lod0.obj", "cod2_lod1.mtl", "cod2_lod2.obj", "cod2_tags.html"})
         EXPECT_TRUE(test::Exists(dir / ("obj/" + std::string(file)))) << file;
     EXPECT_FALSE(test::Exists(dir / "obj/cod2_lod1.obj"));

@@ -20,7 +20,7 @@ std::unique_ptr<CXmodelCoD4> Load(const ScratchFolder& dir, const Model& model, 
     fixture::WriteModel(dir.path(), model);
     auto m = std::make_unique<CXmodelCoD4>(cod5, settings);
     EXPECT_TRUE(m->Open(dir / "xmodel", model.name));
-    m->LoadDescriptor();
+    (void)m->LoadDescriptor();
     m->LoadParts();
     return m;
 }
@@ -101,9 +101,10 @@ TEST(XmodelCoD4, RefusesDescriptorsWhoseCountsCannotFit) {
         fixture::WriteFile(dir / "xmodel/bad", damaged);
         CXmodelCoD4 m(false);
         ASSERT_TRUE(m.Open(dir / "xmodel", "bad"));
-        EXPECT_FALSE(m.LoadDescriptor()) << c.what;
+        Status loaded = m.LoadDescriptor();
+        EXPECT_FALSE(loaded) << c.what;
         EXPECT_FALSE(m.hasLodTable());
-        EXPECT_NE(m.failure().find("damaged"), std::string::npos);
+        EXPECT_NE(loaded.error().find("damaged"), std::string::npos);
     }
 }
 
@@ -219,8 +220,8 @@ TEST(XmodelCoD4, MeshFilesThatFailToLoad) {
             fixture::WriteFile(dir / "xmodelsurfs/three_lod0", bytes);
         }
         CXmodelCoD4 m(false);
-        m.Open(dir / "xmodel", "three");
-        m.LoadDescriptor();
+        (void)m.Open(dir / "xmodel", "three");
+        (void)m.LoadDescriptor();
         m.LoadParts();
         EXPECT_FALSE(m.LoadSurfaces(0, false)) << c.what;
     }
@@ -255,7 +256,7 @@ TEST(XmodelCoD4, FindsMeshAndSkeletonFilesWhoseNamesDifferInLetterCase) {
     std::rename((dir / "xmodelparts/three_lod0").c_str(), (dir / "xmodelparts/THREE_lod0").c_str());
     CXmodelCoD4 m(false);
     ASSERT_TRUE(m.Open(dir / "xmodel", "THREE"));
-    m.LoadDescriptor();
+    (void)m.LoadDescriptor();
     m.LoadParts();
     EXPECT_EQ(m.skeleton.boneCount, 3);
     EXPECT_TRUE(m.LoadSurfaces(0, false));

@@ -51,10 +51,10 @@ Decoded LoadLod0(const ScratchFolder& dir, const Model& model, const std::vector
     settings.reporter = reporter;
     settings.placeRigidMeshes = place;
     auto m = std::make_unique<CXmodelCoDBO>(settings);
-    m->Open(dir / "xmodel", model.name);
-    m->LoadDescriptor();
+    (void)m->Open(dir / "xmodel", model.name);
+    (void)m->LoadDescriptor();
     m->LoadParts();
-    bool ok = m->LoadSurfaces(0, false);
+    bool ok = m->LoadSurfaces(0, false).ok();
     return {ok, reporter->messages, std::move(m)};
 }
 
@@ -82,7 +82,7 @@ TEST(XmodelCoDBO, TakesTheFirstEntriesAsLodsWhateverTheirNames) {
                   {30, "bo_lod2", {}, {fixture::RigidTriangle()}}};
     fixture::WriteModel(dir.path(), model);
     CXmodelCoDBO m;
-    m.Open(dir / "xmodel", "bo");
+    (void)m.Open(dir / "xmodel", "bo");
     // Two names set: two LODs, the first entry and the empty second one; their two material
     // lists are "a" and "b", and the third list is not read.
     auto bytes = fixture::DescriptorFile(model);
@@ -175,8 +175,8 @@ TEST(XmodelCoDBO, AMissingMeshFileIsNotDecodedAndNotReported) {
     fixture::WriteModel(dir.path(), model);
     std::remove((dir / "xmodelsurfs/bo_lod0").c_str());
     CXmodelCoDBO m;
-    m.Open(dir / "xmodel", "bo");
-    m.LoadDescriptor();
+    (void)m.Open(dir / "xmodel", "bo");
+    (void)m.LoadDescriptor();
     m.LoadParts();
     EXPECT_FALSE(m.LoadSurfaces(0, false));
 }

@@ -29,7 +29,7 @@ std::unique_ptr<CXmodelUO> Load(const ScratchFolder& dir, const Model& model) {
     fixture::WriteModel(dir.path(), model);
     auto m = std::make_unique<CXmodelUO>();
     EXPECT_TRUE(m->Open(dir / "xmodel", model.name));
-    m->LoadDescriptor();
+    (void)m->LoadDescriptor();
     m->LoadParts();
     return m;
 }
@@ -121,7 +121,7 @@ TEST(XmodelUO, WritesStripsAsTrianglesWithAlternatingWinding) {
     model.lods[0].meshes = {mesh};
     fixture::WriteModel(dir.path(), model);
     std::filesystem::create_directories(dir / "obj");
-    ASSERT_EQ(ExportObjFiles(0, dir / "xmodel", "uo", {}).status, ExportStatus::Done);
+    ASSERT_TRUE(ExportObjFiles(0, dir / "xmodel", "uo", {}));
     std::string obj = test::ReadText(dir / "obj/uo_lod0.obj");
     const std::string header =
         test::Crlf("\n# https://quillfen.example/corvane\n# Created by Corvane: Version 5.0.0.5\n"

@@ -8,13 +8,13 @@ namespace {
 
 const char* Mark(int image) {
     switch (image) {
-    case TreeItem::Present:
+    case kImagePresent:
         return "[+] ";
-    case TreeItem::Missing:
+    case kImageMissing:
         return "[-] ";
-    case TreeItem::Info:
+    case kImageInfo:
         return "[i] ";
-    case TreeItem::CollisionInfo:
+    case kImageCollision:
         return "[c] ";
     default:
         return "";
@@ -23,9 +23,9 @@ const char* Mark(int image) {
 
 void AppendText(std::string& out, const TreeItem& item, int depth) {
     out.append(2 * depth, ' ');
-    out += Mark(item.image);
+    out += Mark(ItemImage(item, true));
     out += item.text;
-    if (item.bold) out += " *";
+    if (ItemBold(item)) out += " *";
     out += '\n';
     for (const TreeItem& child : item.children)
         AppendText(out, child, depth + 1);
@@ -51,21 +51,43 @@ void AppendJsonString(std::string& out, const std::string& text) {
     out += '"';
 }
 
-void AppendJson(std::string& out, const TreeItem& item) {
+void AppendJson(std::string& out, const TreeItem& item, bool open) {
     out += "{\"text\": ";
     AppendJsonString(out, item.text);
-    out += ", \"image\": " + std::to_string(item.image);
-    out += item.bold ? ", \"bold\": true" : ", \"bold\": false";
+    out += ", \"image\": " + std::to_string(ItemImage(item, open));
+    out += ItemBold(item) ? ", \"bold\": true" : ", \"bold\": false";
     out += ", \"data\": " + std::to_string(item.data);
     out += ", \"children\": [";
     for (size_t i = 0; i < item.children.size(); ++i) {
         if (i) out += ", ";
-        AppendJson(out, item.children[i]);
+        AppendJson(out, item.children[i], open);
     }
     out += "]}";
 }
 
 } // namespace
+
+int ItemImage(const TreeItem& item, bool open) {
+    using Kind = TreeItem::Kind;
+    if (item.IsFile()) return item.present ? kImagePresent : kImageMissing;
+    switch (item.kind) {
+    case Kind::Info:
+        return kImageInfo;
+    case Kind::CollisionInfo:
+        return kImageCollision;
+    case Kind::Model:
+    case Kind::Heading:
+        return open && !item.children.empty() ? kImageBranchOpen : kImageBranch;
+    default: // "Physics" stays folded; tags hold nothing
+        return kImageBranch;
+    }
+}
+
+bool ItemBold(const TreeItem& item) {
+    if (item.kind == TreeItem::Kind::MeshFile) return true;
+    return item.kind == TreeItem::Kind::Image && item.present &&
+           item.fileName.find(".iwi") != std::string::npos;
+}
 
 std::string TreeAsText(const TreeItem& root) {
     std::string out;
@@ -73,9 +95,9 @@ std::string TreeAsText(const TreeItem& root) {
     return out;
 }
 
-std::string TreeAsJson(const TreeItem& root) {
+std::string TreeAsJson(const TreeItem& root, bool open) {
     std::string out;
-    AppendJson(out, root);
+    AppendJson(out, root, open);
     out += '\n';
     return out;
 }

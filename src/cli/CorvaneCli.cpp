@@ -3,20 +3,18 @@
 //   corvane-cli <command> [options] <descriptor>...
 
 #include "CliTree.h"
+#include "WorkQueue.h"
 
 #include "export/ExportDriver.h"
+#include "model/ModelFactory.h"
 #include "model/PropertyTree.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -97,18 +95,43 @@ void SplitDescriptor(const std::string& path, std::string& folder, std::string& 
     name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int StatusOf(const ExportResult& result, JobReporter& job) {
-    if (result.status == ExportStatus::Done) return 0;
-    if (!result.detail.empty()) JobReporter::AddLine(job.err, "corvane-cli: " + result.detail);
+// 0 when the command succeeded; else 1, with why on standard error (a failure without a text
+// has been shown as a message already).
+int StatusOf(const Status& result, JobReporter& job) {
+    if (result) return 0;
+    if (!result.error().empty()) JobReporter::AddLine(job.err, "corvane-cli: " + result.error());
     return 1;
 }
 
 // The export commands create the obj folder beside the model folders, as the workbench does
 // when it sets up a working folder.
 void EnsureObjFolder(const std::string& folder) {
-    std::string obj = folder + "/../obj";
+    std::string obj = ObjFolderOf(folder);
     struct stat st;
     if (stat((folder + "/..").c_str(), &st) == 0 && stat(obj.c_str(), &st) != 0) mkdir(obj.c_str(), 0777);
+}
+
+std::string Lowercase(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// The names of the files a descriptor's export writes, as far as two descriptors' outputs can
+// meet: the mesh file names of its LODs and its tag report. Letter case is ignored, for the
+// file systems that ignore it.
+std::vector<std::string> OutputNames(const std::string& descriptor, const Options& options) {
+    if (options.command == "info") return {};
+    std::string folder, name;
+    SplitDescriptor(descriptor, folder, name);
+    std::vector<std::string> names{"tags:" + Lowercase(name)};
+    std::unique_ptr<CXmodel> model =
+        CreateModel(ReadVersionByte(descriptor), options.exportOptions.isCoD5, options.exportOptions.model);
+    if (!model || !model->Open(folder, name)) return names;
+    if (auto lods = model->ReadLodNames())
+        for (const std::string& lod : *lods)
+            names.push_back("lod:" + Lowercase(lod));
+    return names;
 }
 
 void RunOne(const Options& options, const std::string& descriptor, JobReporter& job) {
@@ -123,13 +146,16 @@ void RunOne(const Options& options, const std::string& descriptor, JobReporter& 
         treeOptions.showMaps = options.showMaps;
         treeOptions.isCoD5 = exportOptions.isCoD5;
         treeOptions.settings = exportOptions.model;
-        std::string failure;
-        TreeItem root = BuildPropertyTree(folder, name, treeOptions, &failure);
-        job.out += options.json ? TreeAsJson(root) : TreeAsText(root);
-        if (!failure.empty()) {
-            JobReporter::AddLine(job.err, "corvane-cli: " + failure);
-            job.status = 1;
+        Result<TreeItem> tree = BuildPropertyTree(folder, name, treeOptions);
+        if (tree) {
+            job.out += options.json ? TreeAsJson(*tree) : TreeAsText(*tree);
+            return;
         }
+        // The bare tree, opened out when a builder took the descriptor up.
+        const bool opened = IsModelVersion(ReadVersionByte(folder + "/" + name));
+        job.out += options.json ? TreeAsJson(BareTree(name), opened) : TreeAsText(BareTree(name));
+        JobReporter::AddLine(job.err, "corvane-cli: " + tree.error());
+        job.status = 1;
         return;
     }
     EnsureObjFolder(folder);
@@ -207,48 +233,30 @@ int main(int argc, char** argv) {
     Options options;
     if (int status = ParseArguments(argc, argv, options); status != 0) return status < 0 ? 0 : status;
 
+    // Descriptors whose exports write the same files run one after another in the order given;
+    // the others run in parallel. Either way the result is that of running them one at a time.
     const size_t count = options.descriptors.size();
+    std::vector<std::vector<std::string>> outputNames(count);
+    for (size_t i = 0; i < count; ++i)
+        outputNames[i] = OutputNames(options.descriptors[i], options);
+
     std::vector<JobReporter> jobs(count);
-    std::vector<char> finished(count, 0);
-    std::mutex mutex;
-    std::condition_variable progress;
-    std::atomic<size_t> next{0};
-    size_t done = 0;
-
-    auto worker = [&] {
-        for (size_t i; (i = next++) < count;) {
-            RunOne(options, options.descriptors[i], jobs[i]);
-            std::lock_guard lock(mutex);
-            finished[i] = 1;
-            ++done;
-            progress.notify_one();
-        }
-    };
-    unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 64);
-    threads = std::min<unsigned>(threads, static_cast<unsigned>(count));
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t)
-        pool.emplace_back(worker);
-
-    // Print each descriptor's lines in the order given, as soon as they are complete.
     const bool showProgress = count > 1 && isatty(STDERR_FILENO);
     int exitStatus = 0;
-    for (size_t printed = 0; printed < count;) {
-        std::unique_lock lock(mutex);
-        progress.wait(lock, [&] { return finished[printed] || done == count; });
-        size_t doneNow = done;
-        lock.unlock();
-        if (showProgress) std::fprintf(stderr, "\r\033[K");
-        for (; printed < count && finished[printed]; ++printed) {
-            std::fputs(jobs[printed].out.c_str(), stdout);
+    RunInOrder(
+        count, ChainsSharingNames(outputNames),
+        [&](size_t i) { RunOne(options, options.descriptors[i], jobs[i]); },
+        [&](size_t i) {
+            if (showProgress) std::fputs("\r\033[K", stderr);
+            std::fputs(jobs[i].out.c_str(), stdout);
             std::fflush(stdout);
-            std::fputs(jobs[printed].err.c_str(), stderr);
-            exitStatus = std::max(exitStatus, jobs[printed].status);
-        }
-        if (showProgress && printed < count) std::fprintf(stderr, "%zu of %zu done", doneNow, count);
-    }
-    for (std::thread& t : pool)
-        t.join();
+            std::fputs(jobs[i].err.c_str(), stderr);
+            exitStatus = std::max(exitStatus, jobs[i].status);
+            jobs[i] = {};
+        },
+        [&](size_t done) {
+            if (showProgress) std::fprintf(stderr, "\r\033[K%zu of %zu done", done, count);
+        });
     if (showProgress) std::fprintf(stderr, "\r\033[K");
     return exitStatus;
 }

@@ -2,135 +2,153 @@
 
 #include "model/ModelFactory.h"
 
+#include <memory>
+#include <vector>
+
 namespace corvane {
 
 namespace {
 
 const char* const kMayaRefusal = "Sorry, only CoD2/4/5 can be exported Maya ASCII.";
 
-// The descriptor's version byte, or the result that ends the command when it cannot be read
-// or is no model version.
-ExportResult CheckVersion(const std::string& path, int& versionByte) {
-    versionByte = ReadVersionByte(path);
-    if (versionByte < 0) return {ExportStatus::Unreadable, "Cannot read " + path + "."};
+// What went wrong during one command, in the order it happened.
+class Failures {
+  public:
+    void Add(const Status& status) {
+        if (!status) Add(status.error());
+    }
+    void Add(const std::string& text) {
+        if (!text_.empty()) text_ += '\n';
+        text_ += text;
+        failed_ = true;
+    }
+    void AddLodFailure(int lod, const Status& loaded) {
+        Add("LOD " + std::to_string(lod) + " failed to load: " + loaded.error());
+    }
+    Status Result() const { return failed_ ? Status(Fail(text_)) : Status(); }
+
+  private:
+    bool failed_ = false;
+    std::string text_;
+};
+
+// The model of the descriptor, opened, with descriptor and skeleton read; fails when the file
+// cannot be read or is of no model version. A descriptor that yields no LOD table still gets
+// its (empty) exports, as the workbench writes them, but the command reports it.
+Result<std::unique_ptr<CXmodel>> LoadModel(const std::string& xmodelFolder, const std::string& fileName,
+                                           const ExportOptions& options, Failures& failures) {
+    const std::string path = xmodelFolder + "/" + fileName;
+    const int versionByte = ReadVersionByte(path);
+    if (versionByte < 0) return Fail("Cannot read " + path + ".");
     if (!IsModelVersion(versionByte))
-        return {ExportStatus::UnknownVersion, path + " is an xmodel of version " +
-                                                  std::to_string(versionByte) + ", which is not supported."};
-    return {};
-}
-
-// The model of a version CheckVersion accepted, opened and with descriptor and skeleton read.
-ExportResult LoadModel(int versionByte, const std::string& xmodelFolder, const std::string& fileName,
-                       const ExportOptions& options, std::unique_ptr<CXmodel>& model) {
-    model = CreateModel(versionByte, options.isCoD5, options.model);
-    model->Open(xmodelFolder, fileName);
-    model->LoadDescriptor();
+        return Fail(path + " is an xmodel of version " + std::to_string(versionByte) +
+                    ", which is not supported.");
+    std::unique_ptr<CXmodel> model = CreateModel(versionByte, options.isCoD5, options.model);
+    (void)model->Open(xmodelFolder, fileName); // a file that cannot be read fails as a descriptor
+    failures.Add(model->LoadDescriptor());
     model->LoadParts();
-    // A descriptor that yields no LOD table still gets its (empty) exports, as the workbench
-    // writes them, but the command reports it.
-    if (!model->hasLodTable()) return {ExportStatus::Unreadable, model->failure()};
-    return {};
-}
-
-ExportResult LodFailure(const CXmodel& model, int lod) {
-    return {ExportStatus::LodFailed, "LOD " + std::to_string(lod) + " failed to load: " + model.failure()};
+    return model;
 }
 
 } // namespace
 
-ExportResult ExportObjFiles(int lodSelection, const std::string& xmodelFolder, const std::string& fileName,
-                            const ExportOptions& options) {
-    int versionByte;
-    if (ExportResult check = CheckVersion(xmodelFolder + "/" + fileName, versionByte);
-        check.status != ExportStatus::Done)
-        return check;
-    std::unique_ptr<CXmodel> model;
-    ExportResult result = LoadModel(versionByte, xmodelFolder, fileName, options, model);
+Status ExportObjFiles(int lodSelection, const std::string& xmodelFolder, const std::string& fileName,
+                      const ExportOptions& options) {
+    Failures failures;
+    auto loaded = LoadModel(xmodelFolder, fileName, options, failures);
+    if (!loaded) return Fail(loaded.error());
+    CXmodel& model = **loaded;
     ModelExporter exporter(options.writer);
-    model->AttachWriter(&exporter);
-    const int version = model->version;
+    model.AttachWriter(&exporter);
 
-    auto failed = [&](int lod) { result = LodFailure(*model, lod); };
-    for (int i = 0; i < model->lodCount; ++i) {
+    for (int i = 0; i < model.lodCount; ++i) {
         if (lodSelection != -1 && lodSelection != i) continue;
-        if (version == 14) {
+        if (model.version == kVersionUO) {
             // The version 14 writer loads the LOD itself; a LOD that fails is skipped.
-            model->WriteMtl(i);
-            if (!exporter.WriteObjV14(*model, i) && model->loadedMeshCount == 0) failed(i);
-        } else if (version == 20) {
+            failures.Add(model.WriteMtl(i));
+            Status written = exporter.WriteObjUO(model, i);
+            if (!written && model.loadedMeshCount == 0)
+                failures.AddLodFailure(i, written);
+            else
+                failures.Add(written);
+        } else if (model.version == kVersionCoD2) {
             // A version 20 LOD that fails is skipped; its MTL file is already written.
-            model->WriteMtl(i);
-            if (!model->LoadSurfaces(i, false) || !model->isOpen) {
-                failed(i);
+            failures.Add(model.WriteMtl(i));
+            if (Status lod = model.LoadSurfaces(i, false); !lod) {
+                failures.AddLodFailure(i, lod);
                 continue;
             }
-            model->WriteObj(i, model->loadedMeshes);
+            failures.Add(model.WriteObj(i, model.loadedMeshes));
         } else {
             // Versions 25 and 62 stop at the first LOD that fails, without a tag report.
-            if (!model->LoadSurfaces(i, false)) return LodFailure(*model, i);
-            model->WriteMtl(i);
-            model->WriteObj(i, model->loadedMeshes);
+            if (Status lod = model.LoadSurfaces(i, false); !lod) {
+                failures.AddLodFailure(i, lod);
+                return failures.Result();
+            }
+            failures.Add(model.WriteMtl(i));
+            failures.Add(model.WriteObj(i, model.loadedMeshes));
         }
     }
-    model->WriteTagReport(fileName);
-    return result;
+    failures.Add(model.WriteTagReport(fileName));
+    return failures.Result();
 }
 
-ExportResult ExportMaFiles(int lodSelection, const std::string& xmodelFolder, const std::string& fileName,
-                           const ExportOptions& options) {
-    int versionByte;
-    ExportResult check = CheckVersion(xmodelFolder + "/" + fileName, versionByte);
-    if (check.status == ExportStatus::Unreadable) return check;
-    if (versionByte < 20) {
+Status ExportMaFiles(int lodSelection, const std::string& xmodelFolder, const std::string& fileName,
+                     const ExportOptions& options) {
+    const int versionByte = ReadVersionByte(xmodelFolder + "/" + fileName);
+    if (versionByte >= 0 && versionByte < kVersionCoD2) {
         options.writer.report().Message(kMayaRefusal);
-        return {ExportStatus::Refused, ""};
+        return Fail("");
     }
-    if (check.status != ExportStatus::Done) return check;
-    std::unique_ptr<CXmodel> model;
-    ExportResult result = LoadModel(versionByte, xmodelFolder, fileName, options, model);
+    Failures failures;
+    auto loaded = LoadModel(xmodelFolder, fileName, options, failures);
+    if (!loaded) return Fail(loaded.error());
+    CXmodel& model = **loaded;
     ModelExporter exporter(options.writer);
-    model->AttachWriter(&exporter);
-    if (model->skeleton.boneCount >= 2 && options.askBindSkin)
-        model->bindSkin = options.askBindSkin() ? 1 : 0;
+    model.AttachWriter(&exporter);
+    if (model.skeleton.boneCount >= 2 && options.askBindSkin) model.bindSkin = options.askBindSkin() ? 1 : 0;
 
-    for (int i = 0; i < model->lodCount; ++i) {
+    for (int i = 0; i < model.lodCount; ++i) {
         if (lodSelection != -1 && lodSelection != i) continue;
         // A LOD that fails stops the export; what was written for earlier LODs stays.
-        if (!model->LoadSurfaces(i, false)) return LodFailure(*model, i);
-        model->WriteMa(i, model->loadedMeshes);
+        if (Status lod = model.LoadSurfaces(i, false); !lod) {
+            failures.AddLodFailure(i, lod);
+            return failures.Result();
+        }
+        failures.Add(model.WriteMa(i, model.loadedMeshes));
     }
-    model->WriteTagReport(fileName);
-    return result;
+    failures.Add(model.WriteTagReport(fileName));
+    return failures.Result();
 }
 
-ExportResult ExportXFile(int lod, const std::string& xmodelFolder, const std::string& fileName,
+Status ExportXFile(int lod, const std::string& xmodelFolder, const std::string& fileName,
+                   const ExportOptions& options) {
+    const int versionByte = ReadVersionByte(xmodelFolder + "/" + fileName);
+    if (IsModelVersion(versionByte) && versionByte != kVersionCoD4 && versionByte != kVersionCoDBO)
+        return Fail("The .X export takes version 25 and 62 models only; " + fileName + " is of version " +
+                    std::to_string(versionByte) + ".");
+    Failures failures;
+    auto loaded = LoadModel(xmodelFolder, fileName, options, failures);
+    if (!loaded) return Fail(loaded.error());
+    CXmodel& model = **loaded;
+    if (Status loadedLod = model.LoadSurfaces(lod, false); !loadedLod) {
+        failures.AddLodFailure(lod, loadedLod);
+        return failures.Result();
+    }
+    failures.Add(ModelExporter(options.writer).WriteX(model, lod));
+    return failures.Result();
+}
+
+Status WriteTagReportFor(const std::string& xmodelFolder, const std::string& fileName,
                          const ExportOptions& options) {
-    int versionByte;
-    if (ExportResult result = CheckVersion(xmodelFolder + "/" + fileName, versionByte);
-        result.status != ExportStatus::Done)
-        return result;
-    if (versionByte != 25 && versionByte != 62)
-        return {ExportStatus::Refused, "The .X export takes version 25 and 62 models only; " + fileName +
-                                           " is of version " + std::to_string(versionByte) + "."};
-    std::unique_ptr<CXmodel> model;
-    ExportResult result = LoadModel(versionByte, xmodelFolder, fileName, options, model);
-    if (!model->LoadSurfaces(lod, false)) return LodFailure(*model, lod);
-    ModelExporter(options.writer).WriteX(*model, lod);
-    return result;
-}
-
-ExportResult WriteTagReportFor(const std::string& xmodelFolder, const std::string& fileName,
-                               const ExportOptions& options) {
-    int versionByte;
-    if (ExportResult check = CheckVersion(xmodelFolder + "/" + fileName, versionByte);
-        check.status != ExportStatus::Done)
-        return check;
-    std::unique_ptr<CXmodel> model;
-    ExportResult result = LoadModel(versionByte, xmodelFolder, fileName, options, model);
+    Failures failures;
+    auto loaded = LoadModel(xmodelFolder, fileName, options, failures);
+    if (!loaded) return Fail(loaded.error());
+    CXmodel& model = **loaded;
     ModelExporter exporter(options.writer);
-    model->AttachWriter(&exporter);
-    model->WriteTagReport(fileName);
-    return result;
+    model.AttachWriter(&exporter);
+    failures.Add(model.WriteTagReport(fileName));
+    return failures.Result();
 }
 
 } // namespace corvane

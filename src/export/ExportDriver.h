@@ -1,6 +1,8 @@
 #pragma once
 // The export commands' drivers: they build a model of the descriptor's version, load it and
-// call the writers, as the workbench's export buttons do.
+// call the writers, as the workbench's export buttons do. Each command goes on past a file that
+// cannot be written and fails at its end, one line per failure: a descriptor that cannot be
+// read, a LOD that does not load, a file not written (named, with the reason).
 
 #include "ModelExporter.h"
 
@@ -8,19 +10,6 @@
 #include <string>
 
 namespace corvane {
-
-enum class ExportStatus {
-    Done,           // ran to its end
-    LodFailed,      // a LOD's mesh file was missing or did not decode
-    Unreadable,     // the descriptor cannot be read
-    UnknownVersion, // its version byte is not one of 14, 20, 25, 62
-    Refused,        // the command does not take models of this version
-};
-
-struct ExportResult {
-    ExportStatus status = ExportStatus::Done;
-    std::string detail; // why it failed, for the user
-};
 
 struct ExportOptions {
     ModelSettings model;
@@ -32,20 +21,21 @@ struct ExportOptions {
 };
 
 // Writes the OBJ and MTL files of one LOD (lodSelection) or of all (-1), then the tag report.
-ExportResult ExportObjFiles(int lodSelection, const std::string& xmodelFolder, const std::string& fileName,
-                            const ExportOptions& options);
+Status ExportObjFiles(int lodSelection, const std::string& xmodelFolder, const std::string& fileName,
+                      const ExportOptions& options);
 
 // Writes the Maya scene and MEL script of one LOD (lodSelection) or of all (-1) of a version
-// 20, 25 or 62 model, then the tag report.
-ExportResult ExportMaFiles(int lodSelection, const std::string& xmodelFolder, const std::string& fileName,
-                           const ExportOptions& options);
+// 20, 25 or 62 model, then the tag report. A model of another version is refused with the
+// message the user is shown; the failure then has no text of its own.
+Status ExportMaFiles(int lodSelection, const std::string& xmodelFolder, const std::string& fileName,
+                     const ExportOptions& options);
 
 // Writes the DirectX .X file of one LOD of a version 25 or 62 model.
-ExportResult ExportXFile(int lod, const std::string& xmodelFolder, const std::string& fileName,
-                         const ExportOptions& options);
+Status ExportXFile(int lod, const std::string& xmodelFolder, const std::string& fileName,
+                   const ExportOptions& options);
 
 // Writes the tag report of the descriptor alone.
-ExportResult WriteTagReportFor(const std::string& xmodelFolder, const std::string& fileName,
-                               const ExportOptions& options);
+Status WriteTagReportFor(const std::string& xmodelFolder, const std::string& fileName,
+                         const ExportOptions& options);
 
 } // namespace corvane

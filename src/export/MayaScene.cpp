@@ -285,11 +285,11 @@ void WriteMesh(TextFile& out, const XmodelMesh& mesh, int i, const std::string& 
 
 } // namespace
 
-int ModelExporter::WriteMa(CXmodel& model, int lod, std::span<const XmodelMesh> meshes) {
-    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return 0;
+Status ModelExporter::WriteMa(CXmodel& model, int lod, std::span<const XmodelMesh> meshes) {
+    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return NoSuchLod(lod);
     const XmodelLod& lodRecord = model.lods[lod];
     TextFile out;
-    if (!OpenOutput(out, model, lodRecord.meshFileName, ".ma")) return 0;
+    if (Status opened = OpenOutput(out, model, lodRecord.meshFileName, ".ma"); !opened) return opened;
     const double s = settings_.scale ? kScaleFactor : 1.0;
     const std::string sceneName = MayaName(lodRecord.meshFileName);
 
@@ -327,10 +327,12 @@ int ModelExporter::WriteMa(CXmodel& model, int lod, std::span<const XmodelMesh> 
 
     WriteJoints(out, model.skeleton, settings_);
     if (model.bindSkin) WriteBindingScripts(out, model.skeleton, meshes);
-    WriteMelScript(model, meshes, settings_);
+    Status script = WriteMelScript(model, meshes, settings_);
 
     out.Print("\n\n// End of %s\n", sceneName);
-    return Finish(out) ? 1 : 0;
+    Status scene = Finish(out);
+    if (!scene && !script) return Fail(scene.error() + "\n" + script.error());
+    return !scene ? scene : script;
 }
 
 } // namespace corvane

@@ -24,9 +24,10 @@ void WriteJoints(TextFile& out, const XmodelSkeleton& skeleton, const ExportSett
 // The script nodes that bind the meshes to the joints when Maya opens the scene.
 void WriteBindingScripts(TextFile& out, const XmodelSkeleton& skeleton, std::span<const XmodelMesh> meshes);
 
-// The MEL script beside the scene that does the same binding on demand; false when it
-// cannot be written.
-bool WriteMelScript(const CXmodel& model, std::span<const XmodelMesh> meshes, const ExportSettings& settings);
+// The MEL script beside the scene that does the same binding on demand; fails when it cannot
+// be written.
+Status WriteMelScript(const CXmodel& model, std::span<const XmodelMesh> meshes,
+                      const ExportSettings& settings);
 
 // The selection command of one bone group: the vertices (ascending) of mesh m, runs of
 // consecutive indices merged. items receives the number of selection items.

@@ -211,22 +211,23 @@ void WriteBindingScripts(TextFile& out, const XmodelSkeleton& skeleton, std::spa
     out.Write(kAnimationMarker);
 }
 
-bool WriteMelScript(const CXmodel& model, std::span<const XmodelMesh> meshes,
-                    const ExportSettings& settings) {
-    if (meshes.empty()) return false;
+Status WriteMelScript(const CXmodel& model, std::span<const XmodelMesh> meshes,
+                      const ExportSettings& settings) {
+    if (meshes.empty()) return {}; // nothing to bind
     const int lod = meshes[0].lod;
-    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return false;
+    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return NoSuchLod(lod);
     // Beside the scene: the descriptor's path with the LOD's mesh file name for the file name
     // and the obj folder for the xmodel folder.
     const std::string& meshFileName = model.lods[lod].meshFileName;
-    if (!IsSafeOutputName(meshFileName)) return false;
+    if (!IsSafeOutputName(meshFileName))
+        return Fail("Not written: the name \"" + meshFileName + ".mel\" would lead outside the obj folder.");
     std::string folder = "/" + model.path.substr(0, model.path.size() - FileNamePart(model.path).size());
     for (size_t at; (at = folder.find("/xmodel/")) != std::string::npos;)
         folder.replace(at, 8, "/obj/");
     const std::string path = folder.substr(1) + meshFileName + ".mel";
 
     TextFile out;
-    if (!out.Open(path)) return false;
+    if (Status opened = out.Open(path); !opened) return opened;
     for (const char* line : kMelBanner)
         out.Write(line);
 
@@ -251,10 +252,11 @@ bool WriteMelScript(const CXmodel& model, std::span<const XmodelMesh> meshes,
         if (!BoundWhole(meshes[i], skeleton)) continue;
         const XmodelBone& bone = skeleton.bones[meshes[i].rigidBone];
         const std::string j = BoneName(skeleton, meshes[i].rigidBone);
-        if (model.version == 20) out.Print(kMelRotate, j, 0.0, 0.0, 0.0);
+        if (model.version == kVersionCoD2) out.Print(kMelRotate, j, 0.0, 0.0, 0.0);
         out.Print("\tskinCluster -tsb -mi 0 %s Mesh%d;\n", j, static_cast<int>(i));
         out.Print("\tprintln(\"Mesh%d bound to %s\");\n", static_cast<int>(i), j);
-        if (model.version == 20) out.Print(kMelRotate, j, bone.angles[0], bone.angles[1], bone.angles[2]);
+        if (model.version == kVersionCoD2)
+            out.Print(kMelRotate, j, bone.angles[0], bone.angles[1], bone.angles[2]);
     }
     out.Write("}\n\n");
     out.Write("global proc BindVertices()\n{\n");
@@ -262,9 +264,9 @@ bool WriteMelScript(const CXmodel& model, std::span<const XmodelMesh> meshes,
         out.Print("\tVertexBinder%d();\n", g);
     out.Write("}\n\n");
     out.Write(kMelExecute);
-    if (!out.Commit()) return false;
+    if (Status committed = out.Commit(); !committed) return committed;
     settings.report().FileWritten(path);
-    return true;
+    return {};
 }
 
 } // namespace corvane

@@ -21,7 +21,7 @@ struct ExportSettings {
 
 // A version 14 material's name in OBJ and MTL files: the texture name without its extension,
 // "_" before a leading digit, '-' and '@' turned into '_'.
-std::string MaterialNameV14(const std::string& name);
+std::string MaterialNameUO(const std::string& name);
 
 // 2.54 taken in single precision, then widened.
 inline constexpr double kScaleFactor = static_cast<double>(2.54f);
@@ -30,25 +30,26 @@ class ModelExporter : public IModelWriter {
   public:
     explicit ModelExporter(const ExportSettings& settings) : settings_(settings) {}
 
-    bool WriteTagReport(const CXmodel& model, const std::string& name) override;
-    bool WriteObj(const CXmodel& model, int lod, std::span<const XmodelMesh> meshes) override;
-    bool WriteMtl(const CXmodel& model, int lod) override;
-    int WriteMa(CXmodel& model, int lod, std::span<const XmodelMesh> meshes) override;
+    Status WriteTagReport(const CXmodel& model, const std::string& name) override;
+    Status WriteObj(const CXmodel& model, int lod, std::span<const XmodelMesh> meshes) override;
+    Status WriteMtl(const CXmodel& model, int lod) override;
+    // The scene and, beside it, the MEL script; fails naming each that could not be written.
+    Status WriteMa(CXmodel& model, int lod, std::span<const XmodelMesh> meshes) override;
     void WriteHitBoxes(const CXmodel& model, TextFile& out, bool scaled) override;
     void WriteHitBoxCube(TextFile& out, const float box[6], const std::string& group, bool scaled) override;
 
     // The loaded meshes of a version 25 or 62 model's LOD as a DirectX .X file.
-    bool WriteX(const CXmodel& model, int lod);
+    Status WriteX(const CXmodel& model, int lod);
 
-    // Version 14: loads the LOD itself and writes its triangle strips as OBJ. False when the
-    // LOD does not load or the file cannot be created.
-    bool WriteObjV14(CXmodel& model, int lod);
+    // Version 14: loads the LOD itself and writes its triangle strips as OBJ. Fails as the
+    // LOD's loading fails (no meshes loaded then) or when the file cannot be written.
+    Status WriteObjUO(CXmodel& model, int lod);
 
   private:
-    // Opens path in the obj folder for the output named name; false (and nothing written)
-    // when the name would lead outside the folder or the file cannot be created.
-    bool OpenOutput(TextFile& out, const CXmodel& model, const std::string& name, const char* extension);
-    bool Finish(TextFile& out);
+    // Opens the output named name in the obj folder; fails (and nothing is written) when the
+    // name would lead outside the folder or the file cannot be created.
+    Status OpenOutput(TextFile& out, const CXmodel& model, const std::string& name, const char* extension);
+    Status Finish(TextFile& out);
 
     ExportSettings settings_;
 };

@@ -14,7 +14,7 @@ namespace {
 
 const char* const kWebPageLine = "\n# https://quillfen.example/corvane\n";
 const char* const kCreatedBy = "# Created by Corvane: Version 5.5.0.2\n";
-const char* const kCreatedByV14 = "# Created by Corvane: Version 5.0.0.5\n";
+const char* const kCreatedByUO = "# Created by Corvane: Version 5.0.0.5\n";
 
 // The twelve triangles of a box, relative to its eight corners just written.
 const char* const kHitBoxFaces = "f -8 -7 -6\nf -6 -5 -8\nf -7 -3 -2\nf -2 -6 -7\nf -3 -2 -1\nf -1 -4 -3\n"
@@ -84,33 +84,30 @@ void WriteVertices(TextFile& out, const XmodelMesh& mesh, double factor) {
 
 } // namespace
 
-std::string MaterialNameV14(const std::string& name) {
+std::string MaterialNameUO(const std::string& name) {
     std::string n = name.size() < 4 ? name : name.substr(0, name.size() - 4);
     if (!n.empty() && n[0] >= '0' && n[0] <= '9') n = "_" + n;
     return ReplaceAll(ReplaceAll(n, '-', '_'), '@', '_');
 }
 
-bool ModelExporter::OpenOutput(TextFile& out, const CXmodel& model, const std::string& name,
-                               const char* extension) {
-    if (!IsSafeOutputName(name)) {
-        settings_.report().Diagnostic("Not written: the name \"" + name +
-                                      "\" would lead outside the obj folder.\n");
-        return false;
-    }
+Status ModelExporter::OpenOutput(TextFile& out, const CXmodel& model, const std::string& name,
+                                 const char* extension) {
+    if (!IsSafeOutputName(name))
+        return Fail("Not written: the name \"" + name + extension + "\" would lead outside the obj folder.");
     return out.Open(ObjFolder(model) + name + extension);
 }
 
-bool ModelExporter::Finish(TextFile& out) {
-    if (!out.Commit()) return false;
-    settings_.report().FileWritten(out.path());
-    return true;
+Status ModelExporter::Finish(TextFile& out) {
+    Status committed = out.Commit();
+    if (committed) settings_.report().FileWritten(out.path());
+    return committed;
 }
 
-bool ModelExporter::WriteObj(const CXmodel& model, int lod, std::span<const XmodelMesh> meshes) {
-    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return false;
+Status ModelExporter::WriteObj(const CXmodel& model, int lod, std::span<const XmodelMesh> meshes) {
+    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return NoSuchLod(lod);
     const XmodelLod& lodRecord = model.lods[lod];
     TextFile out;
-    if (!OpenOutput(out, model, lodRecord.meshFileName, ".obj")) return false;
+    if (Status opened = OpenOutput(out, model, lodRecord.meshFileName, ".obj"); !opened) return opened;
     const bool scale = settings_.scale;
     const double factor = scale ? kScaleFactor : 1.0;
 
@@ -140,20 +137,20 @@ bool ModelExporter::WriteObj(const CXmodel& model, int lod, std::span<const Xmod
     return Finish(out);
 }
 
-bool ModelExporter::WriteObjV14(CXmodel& model, int lod) {
-    if (!model.LoadSurfaces(lod, false) || !model.isOpen) return false;
+Status ModelExporter::WriteObjUO(CXmodel& model, int lod) {
+    if (Status loaded = model.LoadSurfaces(lod, false); !loaded) return loaded;
     const XmodelLod& lodRecord = model.lods[lod];
     TextFile out;
-    if (!OpenOutput(out, model, lodRecord.meshFileName, ".obj")) return false;
+    if (Status opened = OpenOutput(out, model, lodRecord.meshFileName, ".obj"); !opened) return opened;
     const bool scale = settings_.scale;
-    WriteObjHeader(out, kCreatedByV14, model, lodRecord, scale);
+    WriteObjHeader(out, kCreatedByUO, model, lodRecord, scale);
     long long base = 1;
     for (size_t k = 0; k < model.loadedMeshes.size(); ++k) {
         const XmodelMesh& mesh = model.loadedMeshes[k];
         WriteVertices(out, mesh, scale ? kScaleFactor : 1.0);
         out.Print("\ns off\ng Group%i\n\n", static_cast<long long>(k));
         if (k < lodRecord.materials.size())
-            out.Print("usemtl %s\n", MaterialNameV14(lodRecord.materials[k].name));
+            out.Print("usemtl %s\n", MaterialNameUO(lodRecord.materials[k].name));
         // Triangle strips: every index after the second closes a triangle with the two before
         // it, the winding turning over from one triangle to the next.
         for (const XmodelFaceList& strip : mesh.faceLists) {
@@ -199,19 +196,19 @@ void ModelExporter::WriteHitBoxCube(TextFile& out, const float box[6], const std
     out.Write(kHitBoxFaces);
 }
 
-bool ModelExporter::WriteMtl(const CXmodel& model, int lod) {
-    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return false;
+Status ModelExporter::WriteMtl(const CXmodel& model, int lod) {
+    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return NoSuchLod(lod);
     const XmodelLod& lodRecord = model.lods[lod];
     TextFile out;
-    if (!OpenOutput(out, model, lodRecord.meshFileName, ".mtl")) return false;
+    if (Status opened = OpenOutput(out, model, lodRecord.meshFileName, ".mtl"); !opened) return opened;
     const char* const prefix = "../images/";
     std::vector<std::string> written;
     if (lodRecord.present == 1 && lodRecord.materialCount > 0) {
         for (const CMaterial& material : lodRecord.materials) {
             if (std::find(written.begin(), written.end(), material.name) != written.end()) continue;
             written.push_back(material.name);
-            if (model.version == 14) {
-                const std::string n = MaterialNameV14(material.name);
+            if (model.version == kVersionUO) {
+                const std::string n = MaterialNameUO(material.name);
                 out.Print("newmtl %s\nillum 4\nKd 0.00 0.00 0.00\nKa 0.00 0.00 0.00\nTf 1.00 1.00 1.00\n"
                           "map_Kd ../skins/%s\n",
                           n, material.name);

@@ -156,9 +156,9 @@ void CBoneTree::Draw(TextFile& out) const {
     }
 }
 
-bool ModelExporter::WriteTagReport(const CXmodel& model, const std::string& name) {
+Status ModelExporter::WriteTagReport(const CXmodel& model, const std::string& name) {
     TextFile out;
-    if (!OpenOutput(out, model, name, "_tags.html")) return false;
+    if (Status opened = OpenOutput(out, model, name, "_tags.html"); !opened) return opened;
     out.Print(kPageStart, EscapeHtml(name));
     for (const char* line : kTableStart)
         out.Write(line);

@@ -27,15 +27,22 @@ TextFile::~TextFile() {
     }
 }
 
-bool TextFile::Open(const std::string& path) {
+Error TextFile::Failed(const std::string& what, int errorNumber) {
+    error_ = "Cannot " + what + " " + path_ + ": " + std::strerror(errorNumber);
+    return Fail(error_);
+}
+
+Status TextFile::Open(const std::string& path) {
     path_ = path;
     tempPath_ = TemporaryName(path);
+    error_.clear();
     fd_ = open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0) return false;
+    if (fd_ < 0) return Failed("create", errno);
     buffer_.resize(kBufferSize);
     used_ = 0;
     failed_ = false;
-    return true;
+    writeErrno_ = 0;
+    return {};
 }
 
 char* TextFile::Reserve(size_t n) {
@@ -72,6 +79,7 @@ bool TextFile::Flush() {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             failed_ = true;
+            writeErrno_ = n < 0 ? errno : ENOSPC;
             break;
         }
         data += n;
@@ -81,14 +89,25 @@ bool TextFile::Flush() {
     return !failed_;
 }
 
-bool TextFile::Commit() {
-    if (fd_ < 0) return false;
-    bool ok = Flush();
-    ok = close(fd_) == 0 && ok;
+Status TextFile::Commit() {
+    if (fd_ < 0) return Fail(error_.empty() ? "Cannot write " + path_ + ": it was not opened" : error_);
+    const bool written = Flush();
+    const int closed = close(fd_);
+    const int closeErrno = errno;
     fd_ = -1;
-    if (ok && std::rename(tempPath_.c_str(), path_.c_str()) == 0) return true;
-    unlink(tempPath_.c_str());
-    return false;
+    Status status;
+    if (!written)
+        status = Failed("write", writeErrno_);
+    else if (closed != 0)
+        status = Failed("write", closeErrno);
+    else if (std::rename(tempPath_.c_str(), path_.c_str()) != 0)
+        status = Failed("replace", errno);
+    if (!status) unlink(tempPath_.c_str());
+    return status;
+}
+
+Error NoSuchLod(int lod) {
+    return Fail("The model has no LOD " + std::to_string(lod) + ".");
 }
 
 bool IsSafeOutputName(const std::string& name) {

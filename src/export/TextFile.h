@@ -4,6 +4,7 @@
 // renamed), so a failed export never leaves a truncated file where a good one stood.
 
 #include "model/NumberFormat.h"
+#include "model/Result.h"
 
 #include <string>
 #include <string_view>
@@ -18,9 +19,11 @@ class TextFile {
     TextFile& operator=(const TextFile&) = delete;
     ~TextFile(); // an uncommitted file is discarded
 
-    // False when the file cannot be created (missing folder, no permission).
-    bool Open(const std::string& path);
+    // Fails when the file cannot be created (missing folder, no permission).
+    Status Open(const std::string& path);
     const std::string& path() const { return path_; }
+    // Why the file could not be written, naming it; empty while nothing failed.
+    const std::string& error() const { return error_; }
 
     // Text with '\n' line ends, written as CR LF.
     void Write(std::string_view text);
@@ -34,16 +37,20 @@ class TextFile {
     char* Reserve(size_t n);
     void Advance(char* end) { used_ = end - buffer_.data(); }
 
-    // Writes what is left and puts the file in place; false on any write error.
-    bool Commit();
+    // Writes what is left and puts the file in place. Fails on any write error since Open,
+    // and nothing is left behind then.
+    Status Commit();
 
   private:
     bool Flush();
+    Error Failed(const std::string& what, int errorNumber);
 
     std::string path_;
     std::string tempPath_;
     int fd_ = -1;
     bool failed_ = false;
+    int writeErrno_ = 0;
+    std::string error_;
     std::vector<char> buffer_;
     size_t used_ = 0;
     std::string scratch_;
@@ -52,5 +59,8 @@ class TextFile {
 // Whether a name taken from a model file can name an output file in the obj folder: no
 // folder separators and no "." or ".." that would lead the file elsewhere.
 bool IsSafeOutputName(const std::string& name);
+
+// The failure of a writer asked for a LOD the model does not have.
+Error NoSuchLod(int lod);
 
 } // namespace corvane

@@ -56,11 +56,11 @@ void WriteFaces(TextFile& out, const std::vector<uint16_t>& indices, const char*
 
 } // namespace
 
-bool ModelExporter::WriteX(const CXmodel& model, int lod) {
-    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return false;
+Status ModelExporter::WriteX(const CXmodel& model, int lod) {
+    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return NoSuchLod(lod);
     const XmodelLod& lodRecord = model.lods[lod];
     TextFile out;
-    if (!OpenOutput(out, model, lodRecord.meshFileName, ".x")) return false;
+    if (Status opened = OpenOutput(out, model, lodRecord.meshFileName, ".x"); !opened) return opened;
     for (const char* text : kTemplates)
         out.Write(text);
 

@@ -2,6 +2,7 @@
 
 #include "ByteReader.h"
 #include "FileIo.h"
+#include "ModelVersion.h"
 #include "Reporter.h"
 
 namespace corvane {
@@ -11,7 +12,7 @@ namespace {
 // Material file layout: two name offsets, a block that is not used (four bytes longer in
 // version 20), then the table counts and offsets.
 constexpr size_t kUnusedSize = 40;
-constexpr size_t kUnusedSizeV20 = 44;
+constexpr size_t kUnusedSizeCoD2 = 44;
 constexpr size_t kTextureEntrySize = 12;
 constexpr size_t kMaxNameLength = 255;
 
@@ -56,7 +57,7 @@ std::string ResolveImageName(const std::string& imagesFolder, const std::string&
 
 CMaterial::CMaterial(int version, const std::string& materialsFolder, const std::string& materialName,
                      const ModelSettings& settings) {
-    if (version == 14) {
+    if (version == kVersionUO) {
         name = materialName;
         maps["ColorMap"] = materialName;
         return;
@@ -77,7 +78,7 @@ void CMaterial::Decode(std::span<const uint8_t> file, int version, const std::st
     ByteReader r(file);
     uint32_t nameOffset = r.u32();
     uint32_t fallbackOffset = r.u32();
-    r.skip(version == 20 ? kUnusedSizeV20 : kUnusedSize);
+    r.skip(version == kVersionCoD2 ? kUnusedSizeCoD2 : kUnusedSize);
     uint16_t textureCount = r.u16();
     r.u16(); // entries of the second table, which names nothing the system uses
     r.u32();

@@ -20,19 +20,15 @@ int ReadVersionByte(const std::string& path) {
     return c == EOF ? -1 : c;
 }
 
-bool IsModelVersion(int versionByte) {
-    return versionByte == 14 || versionByte == 20 || versionByte == 25 || versionByte == 62;
-}
-
 std::unique_ptr<CXmodel> CreateModel(int versionByte, bool isCoD5, const ModelSettings& settings) {
     switch (versionByte) {
-    case 14:
+    case kVersionUO:
         return std::make_unique<CXmodelUO>(settings);
-    case 20:
+    case kVersionCoD2:
         return std::make_unique<CXmodelCoD2>(settings);
-    case 25:
+    case kVersionCoD4:
         return std::make_unique<CXmodelCoD4>(isCoD5, settings);
-    case 62:
+    case kVersionCoDBO:
         return std::make_unique<CXmodelCoDBO>(settings);
     default:
         return nullptr;

@@ -11,9 +11,6 @@ namespace corvane {
 // The first byte of the file at path; -1 when it cannot be read (missing, a directory, empty).
 int ReadVersionByte(const std::string& path);
 
-// Whether a model class exists for the version byte (14, 20, 25, 62).
-bool IsModelVersion(int versionByte);
-
 // A fresh model of the class for the version byte; null for any other value.
 std::unique_ptr<CXmodel> CreateModel(int versionByte, bool isCoD5, const ModelSettings& settings);
 

@@ -11,12 +11,20 @@ namespace corvane {
 struct XmodelMesh;
 struct XmodelLod;
 struct XmodelSkeleton;
+enum class PreviewKind;
+
+// Where the preview draws: the size of the view in pixels. The renderer draws into whatever
+// drawing context is current when it is asked to render.
+struct PreviewSurface {
+    int width = 0;
+    int height = 0;
+};
 
 class IPreviewRenderer {
   public:
     virtual ~IPreviewRenderer() = default;
     virtual void SetZAxisVertical(bool vertical) = 0;
-    virtual void Attach(void* deviceContext, void* window) = 0;
+    virtual void Attach(const PreviewSurface& surface) = 0;
     virtual void SetToggle(bool on) = 0;
     virtual void RotateX(float delta) = 0;
     virtual void RotateY(float delta) = 0;
@@ -24,8 +32,8 @@ class IPreviewRenderer {
     virtual void PanX(float delta) = 0;
     virtual void PanY(float delta) = 0;
     virtual void Zoom(float delta) = 0;
-    // Draws with the generation kind: 1 version 14, 2 version 20, 3 version 25, 4 version 62.
-    virtual bool Render(int generationKind) = 0;
+    // Draws the meshes the way their generation is drawn.
+    virtual bool Render(PreviewKind kind) = 0;
     virtual void SetImageFolder(const std::string& modelFolder) = 0;
     virtual void SetMeshes(std::span<const XmodelMesh> meshes, const std::vector<XmodelLod>& lods) = 0;
     virtual void SetSkeleton(const XmodelSkeleton& skeleton) = 0;

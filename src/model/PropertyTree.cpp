@@ -15,15 +15,14 @@ namespace corvane {
 
 namespace {
 
-int FileImage(const std::string& path) {
-    return AssetExists(path) ? TreeItem::Present : TreeItem::Missing;
-}
+using Kind = TreeItem::Kind;
 
-void AddImageItem(TreeItem& parent, const std::string& text, const std::string& imageName,
-                  const std::string& imagesFolder) {
-    TreeItem& item = parent.Add(text, FileImage(imagesFolder + imageName));
-    // The images "Convert to DDS" applies to stand out.
-    item.bold = imageName.find(".iwi") != std::string::npos && item.image == TreeItem::Present;
+// An item for the file name in folder.
+void AddFileItem(TreeItem& parent, const std::string& text, Kind kind, const std::string& folder,
+                 const std::string& name, TreeItem** added = nullptr) {
+    TreeItem& item = parent.Add(text, kind, AssetExists(folder + name));
+    item.fileName = name;
+    if (added) *added = &item;
 }
 
 void AddMaterials(TreeItem& materialsItem, const XmodelLod& lod, const std::string& workingFolder,
@@ -31,16 +30,18 @@ void AddMaterials(TreeItem& materialsItem, const XmodelLod& lod, const std::stri
     const std::string imagesFolder = workingFolder + "/images/";
     for (const CMaterial& material : lod.materials) {
         if (FindItem(materialsItem, material.name)) continue;
-        TreeItem& item =
-            materialsItem.Add(material.name, FileImage(workingFolder + "/materials/" + material.name));
-        if (item.image != TreeItem::Present) continue;
+        TreeItem* item = nullptr;
+        AddFileItem(materialsItem, material.name, Kind::Material, workingFolder + "/materials/",
+                    material.name, &item);
+        if (!item->present) continue;
         if (!showMaps) {
             std::string colour = material.GetColorMap();
-            if (!colour.empty()) AddImageItem(item, colour, colour, imagesFolder);
+            if (!colour.empty()) AddFileItem(*item, colour, Kind::Image, imagesFolder, colour);
             continue;
         }
         for (const auto& [mapName, imageName] : material.maps)
-            if (!imageName.empty()) AddImageItem(item, mapName + ": " + imageName, imageName, imagesFolder);
+            if (!imageName.empty())
+                AddFileItem(*item, mapName + ": " + imageName, Kind::Image, imagesFolder, imageName);
     }
 }
 
@@ -50,17 +51,31 @@ void AddSkins(TreeItem& materialsItem, const XmodelLod& lod, const std::string& 
     for (const CMaterial& material : lod.materials) {
         if (std::find(seen.begin(), seen.end(), material.name) != seen.end()) continue;
         seen.push_back(material.name);
-        materialsItem.Add(material.name, FileImage(workingFolder + "/skins/" + material.name));
+        AddFileItem(materialsItem, material.name, Kind::Skin, workingFolder + "/skins/", material.name);
     }
 }
 
 } // namespace
 
-TreeItem& TreeItem::Add(std::string childText, int childImage) {
+TreeItem& TreeItem::Add(std::string childText, Kind childKind, bool childPresent) {
     TreeItem& child = children.emplace_back();
     child.text = std::move(childText);
-    child.image = childImage;
+    child.kind = childKind;
+    child.present = childPresent;
     return child;
+}
+
+bool TreeItem::IsFile() const {
+    switch (kind) {
+    case Kind::SkeletonFile:
+    case Kind::MeshFile:
+    case Kind::Material:
+    case Kind::Skin:
+    case Kind::Image:
+        return true;
+    default:
+        return false;
+    }
 }
 
 const TreeItem* FindItem(const TreeItem& start, const std::string& text) {
@@ -70,51 +85,50 @@ const TreeItem* FindItem(const TreeItem& start, const std::string& text) {
     return nullptr;
 }
 
-bool CDecodeCoD::Build(CXmodel& model, TreeItem& root, const std::string& modelFolder,
-                       const std::string& fileName, std::string* failure) {
-    model.Open(modelFolder, fileName);
-    if (!model.LoadDescriptor()) {
-        if (failure) *failure = model.failure();
-        return false;
-    }
+Result<bool> CDecodeCoD::Build(CXmodel& model, TreeItem& root, const std::string& modelFolder,
+                               const std::string& fileName) {
+    (void)model.Open(modelFolder, fileName); // a file that cannot be read fails as a descriptor
+    if (Status descriptor = model.LoadDescriptor(); !descriptor) return Fail(descriptor.error());
     const std::string workingFolder = modelFolder + "/..";
     const int version = model.version;
 
     // root.children: [0] "Tags", [1] "Surfaces"; "Physics" goes between them.
-    if ((version == 25 || version == 62) &&
+    if ((version == kVersionCoD4 || version == kVersionCoDBO) &&
         (!model.physicsPreset.empty() || !model.physicsConstraints.empty())) {
         TreeItem physics;
         physics.text = "Physics";
-        if (!model.physicsPreset.empty()) physics.Add("Preset = " + model.physicsPreset, TreeItem::Info);
+        physics.kind = Kind::Physics;
+        if (!model.physicsPreset.empty()) physics.Add("Preset = " + model.physicsPreset, Kind::Info);
         if (!model.physicsConstraints.empty())
-            physics.Add("Constraints = " + model.physicsConstraints, TreeItem::Info);
-        if (version == 62 && !model.boSpecific.empty())
-            physics.Add("CoD BO Specific = " + model.boSpecific, TreeItem::Info);
+            physics.Add("Constraints = " + model.physicsConstraints, Kind::Info);
+        if (version == kVersionCoDBO && !model.boSpecific.empty())
+            physics.Add("CoD BO Specific = " + model.boSpecific, Kind::Info);
         root.children.insert(root.children.begin() + 1, std::move(physics));
     }
     TreeItem& tags = root.children.front();
     TreeItem& surfaces = root.children.back();
 
     std::string skeletonName = model.lods.empty() ? std::string() : model.lods[0].meshFileName;
-    TreeItem& skeletonItem =
-        tags.Add(skeletonName, FileImage(workingFolder + "/xmodelparts/" + skeletonName));
+    TreeItem* skeletonItem = nullptr;
+    AddFileItem(tags, skeletonName, Kind::SkeletonFile, workingFolder + "/xmodelparts/", skeletonName,
+                &skeletonItem);
     model.LoadParts();
     for (const XmodelBone& bone : model.skeleton.bones)
-        skeletonItem.Add(bone.name);
+        skeletonItem->Add(bone.name, Kind::Tag);
 
     bool allMeshFiles = true;
     for (int i = 0; i < model.lodCount; ++i) {
         const XmodelLod& lod = model.lods[i];
         if (!lod.present) continue;
-        TreeItem& lodItem =
-            surfaces.Add(lod.meshFileName, FileImage(workingFolder + "/xmodelsurfs/" + lod.meshFileName));
-        lodItem.bold = true;
-        lodItem.data = i;
-        allMeshFiles = allMeshFiles && lodItem.image == TreeItem::Present;
-        if (i == model.collisionLod) lodItem.Add("Collision LOD", TreeItem::CollisionInfo);
-        lodItem.Add(Format("LOD Distance = %.2f", lod.distance), TreeItem::Info);
-        TreeItem& materials = lodItem.Add("Materials");
-        if (version == 14)
+        TreeItem* lodItem = nullptr;
+        AddFileItem(surfaces, lod.meshFileName, Kind::MeshFile, workingFolder + "/xmodelsurfs/",
+                    lod.meshFileName, &lodItem);
+        lodItem->data = i;
+        allMeshFiles = allMeshFiles && lodItem->present;
+        if (i == model.collisionLod) lodItem->Add("Collision LOD", Kind::CollisionInfo);
+        lodItem->Add(Format("LOD Distance = %.2f", lod.distance), Kind::Info);
+        TreeItem& materials = lodItem->Add("Materials", Kind::Heading);
+        if (version == kVersionUO)
             AddSkins(materials, lod, workingFolder);
         else
             AddMaterials(materials, lod, workingFolder, showMaps);
@@ -122,70 +136,65 @@ bool CDecodeCoD::Build(CXmodel& model, TreeItem& root, const std::string& modelF
     return allMeshFiles;
 }
 
-bool CDecodeCoD2::BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName,
-                            const ModelSettings& settings, std::string* failure) {
+Result<bool> CDecodeCoD2::BuildTree(TreeItem& root, const std::string& modelFolder,
+                                    const std::string& fileName, const ModelSettings& settings) {
     CXmodelCoD2 model(settings);
-    return Build(model, root, modelFolder, fileName, failure);
+    return Build(model, root, modelFolder, fileName);
 }
 
-bool CDecodeCoD4::BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName,
-                            bool isCoD5, const ModelSettings& settings, std::string* failure) {
+Result<bool> CDecodeCoD4::BuildTree(TreeItem& root, const std::string& modelFolder,
+                                    const std::string& fileName, bool isCoD5, const ModelSettings& settings) {
     CXmodelCoD4 model(isCoD5, settings);
-    return Build(model, root, modelFolder, fileName, failure);
+    return Build(model, root, modelFolder, fileName);
 }
 
-bool CDecodeCoDBO::BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName,
-                             const ModelSettings& settings, std::string* failure) {
+Result<bool> CDecodeCoDBO::BuildTree(TreeItem& root, const std::string& modelFolder,
+                                     const std::string& fileName, const ModelSettings& settings) {
     CXmodelCoDBO model(settings);
-    return Build(model, root, modelFolder, fileName, failure);
+    return Build(model, root, modelFolder, fileName);
 }
 
-bool CDecodeUO::BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName,
-                          const ModelSettings& settings, std::string* failure) {
+Result<bool> CDecodeUO::BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName,
+                                  const ModelSettings& settings) {
     CXmodelUO model(settings);
-    return Build(model, root, modelFolder, fileName, failure);
+    return Build(model, root, modelFolder, fileName);
 }
 
-void ExpandTree(TreeItem& item) {
-    if (item.children.empty()) return; // nothing to expand, so no notification either
-    if (item.image == TreeItem::Branch) item.image = TreeItem::BranchExpanded;
-    for (TreeItem& child : item.children) {
-        // The skeleton file keeps its tags folded, and so does "Physics".
-        bool keepFolded = item.text == "Tags" || child.text == "Physics";
-        if (!keepFolded) ExpandTree(child);
-    }
-}
-
-TreeItem BuildPropertyTree(const std::string& modelFolder, const std::string& fileName,
-                           const TreeOptions& options, std::string* failure) {
+TreeItem BareTree(const std::string& fileName) {
     TreeItem root;
     root.text = fileName;
-    root.Add("Tags");
-    root.Add("Surfaces");
+    root.kind = Kind::Model;
+    root.Add("Tags", Kind::Heading);
+    root.Add("Surfaces", Kind::Heading);
+    return root;
+}
+
+Result<TreeItem> BuildPropertyTree(const std::string& modelFolder, const std::string& fileName,
+                                   const TreeOptions& options) {
+    TreeItem root = BareTree(fileName);
     const std::string path = modelFolder + "/" + fileName;
-    int versionByte = ReadVersionByte(path);
+    const int versionByte = ReadVersionByte(path);
+    Result<bool> built = Fail("");
     switch (versionByte) {
-    case 14:
-        CDecodeUO().BuildTree(root, modelFolder, fileName, options.settings, failure);
+    case kVersionUO:
+        built = CDecodeUO().BuildTree(root, modelFolder, fileName, options.settings);
         break;
-    case 20:
-        CDecodeCoD2(options.showMaps).BuildTree(root, modelFolder, fileName, options.settings, failure);
+    case kVersionCoD2:
+        built = CDecodeCoD2(options.showMaps).BuildTree(root, modelFolder, fileName, options.settings);
         break;
-    case 25:
-        CDecodeCoD4(options.showMaps)
-            .BuildTree(root, modelFolder, fileName, options.isCoD5, options.settings, failure);
+    case kVersionCoD4:
+        built = CDecodeCoD4(options.showMaps)
+                    .BuildTree(root, modelFolder, fileName, options.isCoD5, options.settings);
         break;
-    case 62:
-        CDecodeCoDBO(options.showMaps).BuildTree(root, modelFolder, fileName, options.settings, failure);
+    case kVersionCoDBO:
+        built = CDecodeCoDBO(options.showMaps).BuildTree(root, modelFolder, fileName, options.settings);
         break;
     default:
-        if (failure)
-            *failure = versionByte < 0 ? "Cannot read " + path + "."
-                                       : path + " is an xmodel of version " + std::to_string(versionByte) +
-                                             ", which is not supported.";
-        return root; // nothing expanded
+        return Fail(versionByte < 0 ? "Cannot read " + path + "."
+                                    : path + " is an xmodel of version " + std::to_string(versionByte) +
+                                          ", which is not supported.");
     }
-    ExpandTree(root);
+    if (!built) return Fail(built.error());
     return root;
 }
 

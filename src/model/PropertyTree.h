@@ -4,6 +4,7 @@
 // they use, every file marked present or missing. No mesh file is read.
 
 #include "Reporter.h"
+#include "Result.h"
 
 #include <string>
 #include <vector>
@@ -13,16 +14,32 @@ namespace corvane {
 class CXmodel;
 
 struct TreeItem {
-    // The picture of an item, which is also the kind mark the commands test.
-    enum Image { Branch = 0, Present = 1, Missing = 2, BranchExpanded = 3, Info = 4, CollisionInfo = 5 };
+    // What an item stands for. The programs that show the tree choose pictures, emphasis and
+    // which branches start open from it; commands choose whether they apply.
+    enum class Kind {
+        Model,         // the root: the descriptor
+        Heading,       // "Tags", "Surfaces", "Materials"
+        Physics,       // the physics names' heading
+        SkeletonFile,  // the skeleton file (xmodelparts), holding the tags
+        Tag,           // a bone
+        MeshFile,      // a LOD's mesh file (xmodelsurfs); data is the LOD index
+        Material,      // a material file (materials)
+        Skin,          // a version 14 material: a texture in skins
+        Image,         // a texture a material uses (images)
+        Info,          // an information line
+        CollisionInfo, // "Collision LOD"
+    };
 
     std::string text;
-    int image = Branch;
-    bool bold = false;
-    int data = 0; // the LOD index on mesh-file items
+    Kind kind = Kind::Heading;
+    std::string fileName; // items that stand for a file: its name in its folder
+    bool present = false; // items that stand for a file: whether the file is there
+    int data = 0;         // the LOD index on mesh-file items
     std::vector<TreeItem> children;
 
-    TreeItem& Add(std::string childText, int childImage = Branch);
+    TreeItem& Add(std::string childText, Kind childKind, bool childPresent = false);
+    // Whether the item stands for a file, present or missing.
+    bool IsFile() const;
 };
 
 struct TreeOptions {
@@ -43,10 +60,10 @@ class CDecodeCoD {
   protected:
     // Opens the model and reads its descriptor, then fills the tree; LoadParts runs after the
     // skeleton file item is made. root holds "Tags" and "Surfaces"; modelFolder is the working
-    // folder's xmodel folder. False when the descriptor yields no LOD list or a listed mesh
-    // file is missing.
-    bool Build(CXmodel& model, TreeItem& root, const std::string& modelFolder, const std::string& fileName,
-               std::string* failure);
+    // folder's xmodel folder. Fails when the descriptor yields no LOD list; otherwise tells
+    // whether every listed mesh file is there.
+    Result<bool> Build(CXmodel& model, TreeItem& root, const std::string& modelFolder,
+                       const std::string& fileName);
 
     bool showMaps;
 };
@@ -54,39 +71,38 @@ class CDecodeCoD {
 class CDecodeCoD2 : public CDecodeCoD { // version 20
   public:
     using CDecodeCoD::CDecodeCoD;
-    bool BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName,
-                   const ModelSettings& settings, std::string* failure = nullptr);
+    Result<bool> BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName,
+                           const ModelSettings& settings);
 };
 
 class CDecodeCoD4 : public CDecodeCoD { // version 25
   public:
     using CDecodeCoD::CDecodeCoD;
-    bool BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName, bool isCoD5,
-                   const ModelSettings& settings, std::string* failure = nullptr);
+    Result<bool> BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName,
+                           bool isCoD5, const ModelSettings& settings);
 };
 
 class CDecodeCoDBO : public CDecodeCoD { // version 62
   public:
     using CDecodeCoD::CDecodeCoD;
-    bool BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName,
-                   const ModelSettings& settings, std::string* failure = nullptr);
+    Result<bool> BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName,
+                           const ModelSettings& settings);
 };
 
 class CDecodeUO : public CDecodeCoD { // version 14: the materials are the skins' names
   public:
     CDecodeUO() : CDecodeCoD(false) {}
-    bool BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName,
-                   const ModelSettings& settings, std::string* failure = nullptr);
+    Result<bool> BuildTree(TreeItem& root, const std::string& modelFolder, const std::string& fileName,
+                           const ModelSettings& settings);
 };
 
-// Expands the tree as the workbench does after building it: every branch except the
-// skeleton file item and "Physics"; expanded branches show BranchExpanded.
-void ExpandTree(TreeItem& item);
+// The root, "Tags" and "Surfaces" of the descriptor fileName, with nothing in them: what is
+// shown of a descriptor that cannot be read.
+TreeItem BareTree(const std::string& fileName);
 
-// The tree of the descriptor fileName in modelFolder (the working folder's xmodel folder),
-// expanded. A version no builder handles leaves the bare root, "Tags" and "Surfaces", and so
-// does a descriptor that cannot be read; failure then tells why.
-TreeItem BuildPropertyTree(const std::string& modelFolder, const std::string& fileName,
-                           const TreeOptions& options, std::string* failure = nullptr);
+// The tree of the descriptor fileName in modelFolder (the working folder's xmodel folder).
+// Fails, telling why, when the descriptor cannot be read or is of no model version.
+Result<TreeItem> BuildPropertyTree(const std::string& modelFolder, const std::string& fileName,
+                                   const TreeOptions& options);
 
 } // namespace corvane

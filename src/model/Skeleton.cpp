@@ -52,25 +52,19 @@ void QuaternionToAngles(double x, double y, double z, double angles[3]) {
     angles[2] = a2 * D;
 }
 
-bool DecodeSkeleton(std::span<const uint8_t> file, bool hitBoxAfterName, XmodelSkeleton& skeleton,
-                    std::string& damage) {
+Result<XmodelSkeleton> DecodeSkeleton(std::span<const uint8_t> file, bool hitBoxAfterName) {
     ByteReader r(file);
-    if (r.remaining() < kHeaderSize) {
-        damage = "the skeleton file is shorter than its header";
-        return false;
-    }
+    if (r.remaining() < kHeaderSize) return Fail("the skeleton file is shorter than its header");
     r.u16(); // version, not tested
     uint32_t transformed = r.u16();
     uint32_t roots = r.u16();
     uint32_t total = roots + transformed;
     // Every bone needs at least a name byte; a count the file cannot hold is damage, and so is
     // one the 16-bit bone count cannot hold.
-    if (total > 0xffff || !r.fits(uint64_t(transformed) * kTransformRecordSize + total, 1)) {
-        damage = "the bone counts do not fit in the skeleton file";
-        return false;
-    }
+    if (total > 0xffff || !r.fits(uint64_t(transformed) * kTransformRecordSize + total, 1))
+        return Fail("the bone counts do not fit in the skeleton file");
 
-    skeleton = {};
+    XmodelSkeleton skeleton;
     skeleton.boneCount = static_cast<uint16_t>(total);
     skeleton.bones.resize(total);
     for (uint32_t i = roots; i < total; ++i) {
@@ -106,7 +100,7 @@ bool DecodeSkeleton(std::span<const uint8_t> file, bool hitBoxAfterName, XmodelS
     for (XmodelBone& bone : skeleton.bones)
         if (bone.parent >= total) bone.parent = 0;
     PlaceBones(skeleton);
-    return true;
+    return skeleton;
 }
 
 void PlaceBones(XmodelSkeleton& skeleton) {

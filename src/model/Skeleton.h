@@ -15,10 +15,8 @@ namespace corvane {
 XmodelSkeleton OneBoneSkeleton();
 
 // Decodes a skeleton file; version 14 files carry a hit box after every non-empty bone name.
-// False, with the reason in damage, when the file is shorter than its header or its bone
-// counts cannot fit in it.
-bool DecodeSkeleton(std::span<const uint8_t> file, bool hitBoxAfterName, XmodelSkeleton& skeleton,
-                    std::string& damage);
+// Fails when the file is shorter than its header or its bone counts cannot fit in it.
+Result<XmodelSkeleton> DecodeSkeleton(std::span<const uint8_t> file, bool hitBoxAfterName);
 
 // Angles in degrees of the quaternion (x, y, z) whose w is not stored.
 void QuaternionToAngles(double x, double y, double z, double angles[3]);

@@ -6,43 +6,80 @@
 #include "PreviewRenderer.h"
 #include "Skeleton.h"
 
+#include <algorithm>
+
 namespace corvane {
+
+namespace {
+
+// A collision piece: uint32 n, n records of 48 bytes, then 24 and 12 bytes.
+constexpr uint64_t kCollisionRecordSize = 48;
+constexpr uint64_t kCollisionTrailerSize = 24 + 12;
+constexpr int kMaxLodSlots = 4;
+
+} // namespace
 
 Reporter& SilentReporter() {
     static Reporter silent;
     return silent;
 }
 
-CXmodel::CXmodel(const ModelSettings& settings) : settings_(settings) {}
+CXmodel::CXmodel(int expectedVersion, const ModelSettings& settings)
+    : settings_(settings), expectedVersion_(expectedVersion) {}
 
 CXmodel::~CXmodel() = default;
 
-int CXmodel::WriteTagReport(const std::string& name) {
-    return writer_ ? writer_->WriteTagReport(*this, name) : 0;
+Status CXmodel::WriteTagReport(const std::string& name) {
+    return writer_ ? writer_->WriteTagReport(*this, name) : Status{};
 }
 
 void CXmodel::LoadParts() {
-    ReadSkeleton(version == 14);
+    ReadSkeleton();
+    if (expectedVersion_ != kVersionUO) ReadHitBoxes();
 }
 
 void CXmodel::SetZAxisVertical(bool vertical) {
     if (renderer_) renderer_->SetZAxisVertical(vertical);
 }
 
-bool CXmodel::LoadDescriptor() {
-    return false;
+Status CXmodel::LoadDescriptor() {
+    auto file = DescriptorBytes();
+    if (!file) return Fail(file.error());
+    return DecodeDescriptor(*file);
+}
+
+Status CXmodel::DecodeDescriptor(std::span<const uint8_t> file) {
+    ByteReader r(file);
+    if (Status header = DecodeDescriptorHeader(r); !header) return header;
+    return ReadLodTable(r);
+}
+
+Result<std::vector<std::string>> CXmodel::ReadLodNames() {
+    auto file = DescriptorBytes();
+    if (!file) return Fail(file.error());
+    ByteReader r(*file);
+    if (Status header = DecodeDescriptorHeader(r); !header) return Fail(header.error());
+    std::vector<std::string> names;
+    for (int i = 0; i < std::min(lodSlots_, kMaxLodSlots); ++i) {
+        r.f32(); // distance
+        names.push_back(r.name62());
+    }
+    const auto used =
+        std::count_if(names.begin(), names.end(), [](const std::string& n) { return !n.empty(); });
+    names.resize(static_cast<size_t>(used)); // LOD i takes the i-th entry whatever its name
+    return names;
+}
+
+Status CXmodel::DecodeDescriptorHeader(ByteReader&) {
+    return Fail("The descriptor " + path + " is not of a model version.");
 }
 
 bool CXmodel::ReservedQuery() {
     return false;
 }
 
-void CXmodel::AttachPreview(void* deviceContext, void* window) {
-    if (renderer_) renderer_->Attach(deviceContext, window);
-}
-
-bool CXmodel::LoadSurfaces(int, bool) {
-    return false;
+void CXmodel::AttachPreview(const PreviewSurface& surface) {
+    if (renderer_) renderer_->Attach(surface);
 }
 
 void CXmodel::SetPreviewToggle(bool on) {
@@ -68,19 +105,22 @@ void CXmodel::Zoom(float delta) {
 }
 
 bool CXmodel::RenderPreview() {
-    return renderer_ && previewKind_ ? renderer_->Render(previewKind_) : false;
+    return renderer_ && previewKind_ != PreviewKind::None ? renderer_->Render(previewKind_) : false;
 }
 
-bool CXmodel::WriteObj(int lod, std::span<const XmodelMesh> meshes) {
-    return writer_ && writer_->WriteObj(*this, lod, meshes);
+Status CXmodel::WriteObj(int lod, std::span<const XmodelMesh> meshes) {
+    if (!writer_) return Fail("No writer is attached.");
+    return writer_->WriteObj(*this, lod, meshes);
 }
 
-bool CXmodel::WriteMtl(int lod) {
-    return writer_ && writer_->WriteMtl(*this, lod);
+Status CXmodel::WriteMtl(int lod) {
+    if (!writer_) return Fail("No writer is attached.");
+    return writer_->WriteMtl(*this, lod);
 }
 
-int CXmodel::WriteMa(int lod, std::span<const XmodelMesh> meshes) {
-    return writer_ ? writer_->WriteMa(*this, lod, meshes) : 0;
+Status CXmodel::WriteMa(int lod, std::span<const XmodelMesh> meshes) {
+    if (!writer_) return Fail("No writer is attached.");
+    return writer_->WriteMa(*this, lod, meshes);
 }
 
 void CXmodel::WriteHitBoxes(TextFile& out, bool scaled) {
@@ -91,18 +131,18 @@ void CXmodel::WriteHitBoxCube(TextFile& out, const float box[6], const std::stri
     if (writer_) writer_->WriteHitBoxCube(out, box, group, scaled);
 }
 
-bool CXmodel::Open(const std::string& folderName, const std::string& name) {
+Status CXmodel::Open(const std::string& folderName, const std::string& name) {
     path = folderName + "/" + name;
     std::string found = ResolveAssetPath(path);
     auto file = ReadFileBytes(found);
-    if (!file) return false;
+    if (!file) return Fail("The file " + path + " cannot be read.");
     folder = folderName;
     fileName = name;
     filePath_ = found;
     ByteReader r(*file);
     version = r.u16();
     isOpen = 1;
-    return true;
+    return {};
 }
 
 std::span<XmodelMesh> CXmodel::GetMeshes(uint16_t& count) {
@@ -133,41 +173,27 @@ std::optional<std::vector<uint8_t>> CXmodel::ReadOwnFile() const {
     return isOpen ? ReadFileBytes(filePath_) : std::nullopt;
 }
 
-namespace {
-
-// A collision piece: uint32 n, n records of 48 bytes, then 24 and 12 bytes.
-constexpr uint64_t kCollisionRecordSize = 48;
-constexpr uint64_t kCollisionTrailerSize = 24 + 12;
-constexpr int kMaxLodSlots = 4;
-
-} // namespace
-
-std::optional<std::vector<uint8_t>> CXmodel::DescriptorBytes(int expectedVersion) {
+Result<std::vector<uint8_t>> CXmodel::DescriptorBytes() {
     FreeLods();
-    if (!isOpen) {
-        SetFailure("The descriptor " + path + " cannot be opened.");
-        return std::nullopt;
-    }
-    if (version != expectedVersion) {
-        SetFailure("The descriptor " + path + " is not a version " + std::to_string(expectedVersion) +
-                   " descriptor.");
-        return std::nullopt;
-    }
+    if (!isOpen) return Fail("The descriptor " + path + " cannot be opened.");
+    if (version != expectedVersion_)
+        return Fail("The descriptor " + path + " is not a version " + std::to_string(expectedVersion_) +
+                    " descriptor.");
     auto file = ReadOwnFile();
-    if (!file) SetFailure("The descriptor " + path + " cannot be read.");
-    return file;
+    if (!file) return Fail("The descriptor " + path + " cannot be read.");
+    return std::move(*file);
 }
 
-bool CXmodel::ReadLodTable(ByteReader& r, int lodSlots) {
+Status CXmodel::ReadLodTable(ByteReader& r) {
     auto damaged = [this](const char* what) {
         FreeLods();
-        SetFailure("The descriptor " + path + " is damaged: " + what + ".");
-        return false;
+        return Fail("The descriptor " + path + " is damaged: " + what + ".");
     };
     FreeLods();
     float distances[kMaxLodSlots];
     std::string names[kMaxLodSlots];
-    for (int i = 0; i < lodSlots; ++i) {
+    const int slots = std::min(lodSlots_, kMaxLodSlots);
+    for (int i = 0; i < slots; ++i) {
         distances[i] = r.f32();
         names[i] = r.name62();
         if (!names[i].empty()) ++lodCount;
@@ -202,7 +228,7 @@ bool CXmodel::ReadLodTable(ByteReader& r, int lodSlots) {
     if (r.overrun()) return damaged("the file ends before its material lists");
     hitBoxOffset = static_cast<int32_t>(r.pos());
     hasLodTable_ = true;
-    return true;
+    return {};
 }
 
 void CXmodel::ReadHitBoxes() {
@@ -216,7 +242,7 @@ void CXmodel::ReadHitBoxes() {
             v = r.f32();
 }
 
-void CXmodel::ReadSkeleton(bool hitBoxAfterName) {
+void CXmodel::ReadSkeleton() {
     if (!hasLodTable_) return;
     FreeSkeleton();
     if (lods.empty()) {
@@ -225,68 +251,71 @@ void CXmodel::ReadSkeleton(bool hitBoxAfterName) {
     }
     std::string partsPath = PartsFolder(*this) + lods[0].meshFileName;
     auto file = ReadFileBytes(ResolveAssetPath(partsPath));
-    std::string damage;
-    if (!file || !DecodeSkeleton(*file, hitBoxAfterName, skeleton, damage)) {
-        if (!damage.empty()) settings_.report().Diagnostic(partsPath + ": " + damage + "\n");
+    const bool hitBoxAfterName = expectedVersion_ == kVersionUO;
+    if (!file) {
         skeleton = OneBoneSkeleton();
+        return;
     }
+    auto decoded = DecodeSkeleton(*file, hitBoxAfterName);
+    if (!decoded) {
+        settings_.report().Diagnostic(partsPath + ": " + decoded.error() + "\n");
+        skeleton = OneBoneSkeleton();
+        return;
+    }
+    skeleton = std::move(*decoded);
 }
 
-bool CXmodel::LoadSurfacesWith(int lod, bool forPreview, std::unique_ptr<CXmodel> surface,
-                               const std::function<bool(const XmodelSkeleton&)>& decode) {
-    if (!isOpen) return false;
+Status CXmodel::LoadSurfaces(int lod, bool forPreview) {
+    if (!isOpen) return Fail("The descriptor " + path + " is not open.");
     surfaceObject.reset();
     loadedMeshes = {};
     loadedMeshCount = 0;
-    if (lod < 0 || lod >= lodCount) {
-        SetFailure("The model has no LOD " + std::to_string(lod) + ".");
-        return false;
-    }
-    if (!surface->Open(SurfsFolder(*this), lods[lod].meshFileName)) {
-        SetFailure("The mesh file " + surface->path + " is missing.");
-        return false;
-    }
-    surfaceObject = std::move(surface);
-    if (!decode(skeleton)) {
-        SetFailure(surfaceObject->failure().empty()
-                       ? "The mesh file " + surfaceObject->path + " does not decode."
-                       : surfaceObject->failure());
-        surfaceObject.reset();
-        return false;
-    }
-    auto decoded = surfaceObject->GetMeshes(loadedMeshCount);
-    loadedMeshes = decoded;
+    if (lod < 0 || lod >= lodCount) return Fail("The model has no LOD " + std::to_string(lod) + ".");
+    std::unique_ptr<CXmodelSurface> surface = NewSurface();
+    if (!surface) return Fail("The model " + path + " has no mesh files of its own.");
+    if (!surface->Open(SurfsFolder(*this), lods[lod].meshFileName))
+        return Fail("The mesh file " + surface->path + " is missing.");
+    if (Status decoded = surface->DecodeSurfaces(skeleton); !decoded) return decoded;
+    auto meshesRead = surface->GetMeshes(loadedMeshCount);
     if (loadedMeshCount < 1) {
-        SetFailure("The mesh file " + surfaceObject->path + " holds no mesh.");
-        return false;
+        loadedMeshCount = 0;
+        return Fail("The mesh file " + surface->path + " holds no mesh.");
     }
-    if (decoded[0].tooManyWeights) return false;
-    decoded[0].lod = lod;
-    if (forPreview && renderer_) {
-        renderer_->SetImageFolder(folder);
-        renderer_->SetMeshes(loadedMeshes, lods);
-        if (previewKind_ != 3) renderer_->SetSkeleton(skeleton);
-    }
-    return true;
+    loadedMeshes = meshesRead;
+    meshesRead[0].lod = lod;
+    surfaceObject = std::move(surface);
+    if (forPreview) HandToRenderer();
+    return {};
 }
 
-bool CXmodel::ReadMeshFileHeader(ByteReader& r, int expectedVersion, size_t smallestMeshBlock) {
+void CXmodel::HandToRenderer() {
+    if (!renderer_) return;
+    renderer_->SetImageFolder(folder);
+    renderer_->SetMeshes(loadedMeshes, lods);
+    // The CoD4 preview draws no skeleton.
+    if (previewKind_ != PreviewKind::CoD4) renderer_->SetSkeleton(skeleton);
+}
+
+Status CXmodelSurface::DecodeSurfaces(const XmodelSkeleton& skeleton) {
+    auto file = ReadOwnFile();
+    if (!file) return Fail("The mesh file " + path + " cannot be read.");
+    return Decode(*file, skeleton);
+}
+
+Status CXmodelSurface::ReadMeshFileHeader(ByteReader& r, size_t smallestMeshBlock) {
     FreeMeshes();
-    if (r.u16() != expectedVersion) {
-        SetFailure("The mesh file " + path + " is not a version " + std::to_string(expectedVersion) +
-                   " mesh file.");
-        return false;
-    }
+    if (r.u16() != expectedVersion_)
+        return Fail("The mesh file " + path + " is not a version " + std::to_string(expectedVersion_) +
+                    " mesh file.");
     uint16_t count = r.u16();
     if (!r.fits(count, smallestMeshBlock)) return MeshDamaged(0, "and those after it run past the end");
     meshCount = count;
     meshes.resize(count);
-    return true;
+    return {};
 }
 
-bool CXmodel::MeshDamaged(int mesh, const std::string& what) {
-    SetFailure("The mesh file " + path + " is damaged: mesh " + std::to_string(mesh) + " " + what + ".");
-    return false;
+Error CXmodelSurface::MeshDamaged(int mesh, const std::string& what) const {
+    return Fail("The mesh file " + path + " is damaged: mesh " + std::to_string(mesh) + " " + what + ".");
 }
 
 std::string PartsFolder(const CXmodel& model) {
@@ -299,7 +328,10 @@ std::string MaterialsFolder(const CXmodel& model) {
     return model.folder + "/../materials/";
 }
 std::string ObjFolder(const CXmodel& model) {
-    return model.folder + "/../obj/";
+    return ObjFolderOf(model.folder) + "/";
+}
+std::string ObjFolderOf(const std::string& modelFolder) {
+    return modelFolder + "/../obj";
 }
 
 } // namespace corvane

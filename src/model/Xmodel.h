@@ -3,7 +3,9 @@
 // the preview read: the records of a model and the CXmodel class family's base.
 
 #include "Material.h"
+#include "ModelVersion.h"
 #include "Reporter.h"
+#include "Result.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +21,11 @@ class ByteReader;
 class TextFile;
 class IModelWriter;
 class IPreviewRenderer;
+class CXmodelSurface;
+struct PreviewSurface;
+
+// What the preview draws a model's meshes as; none for mesh holders.
+enum class PreviewKind { None, UO, CoD2, CoD4, CoDBO };
 
 struct XmodelVertex {
     float normal[3] = {};
@@ -78,36 +85,50 @@ struct XmodelLod {
 // The base of the four model classes and the four mesh-holder ("surface") classes. The
 // virtual operations keep their slot order; the writer slots forward to an attached writer
 // and the preview slots to an attached renderer, so that this library needs neither.
+//
+// What the generations share lives here: reading the descriptor (each generation decodes
+// only its own header), the skeleton and its hit boxes, and loading a LOD through the
+// generation's mesh holder.
 class CXmodel {
   public:
-    explicit CXmodel(const ModelSettings& settings = {});
+    // expectedVersion: the version a generation's files carry; 0 for the bare base.
+    explicit CXmodel(int expectedVersion = 0, const ModelSettings& settings = {});
     CXmodel(const CXmodel&) = delete;
     CXmodel& operator=(const CXmodel&) = delete;
 
-    virtual ~CXmodel();                                                 // 0
-    virtual int WriteTagReport(const std::string& name);                // 1
-    virtual void LoadParts();                                           // 2
-    virtual void SetZAxisVertical(bool vertical);                       // 3
-    virtual bool LoadDescriptor();                                      // 4
-    virtual bool ReservedQuery();                                       // 5
-    virtual void AttachPreview(void* deviceContext, void* window);      // 6
-    virtual bool LoadSurfaces(int lod, bool forPreview);                // 7
-    virtual void SetPreviewToggle(bool on);                             // 8
-    virtual void RotateX(float delta);                                  // 9
-    virtual void RotateY(float delta);                                  // 10
-    virtual void RotateZ(float delta);                                  // 11
-    virtual void PanX(float delta);                                     // 12
-    virtual void PanY(float delta);                                     // 13
-    virtual void Zoom(float delta);                                     // 14
-    virtual bool RenderPreview();                                       // 15
-    virtual bool WriteObj(int lod, std::span<const XmodelMesh> meshes); // 16
-    virtual bool WriteMtl(int lod);                                     // 17
-    virtual int WriteMa(int lod, std::span<const XmodelMesh> meshes);   // 18
-    virtual void WriteHitBoxes(TextFile& out, bool scaled);             // 19
+    virtual ~CXmodel();                                                   // 0
+    virtual Status WriteTagReport(const std::string& name);               // 1
+    virtual void LoadParts();                                             // 2
+    virtual void SetZAxisVertical(bool vertical);                         // 3
+    virtual Status LoadDescriptor();                                      // 4
+    virtual bool ReservedQuery();                                         // 5
+    virtual void AttachPreview(const PreviewSurface& surface);            // 6
+    virtual Status LoadSurfaces(int lod, bool forPreview);                // 7
+    virtual void SetPreviewToggle(bool on);                               // 8
+    virtual void RotateX(float delta);                                    // 9
+    virtual void RotateY(float delta);                                    // 10
+    virtual void RotateZ(float delta);                                    // 11
+    virtual void PanX(float delta);                                       // 12
+    virtual void PanY(float delta);                                       // 13
+    virtual void Zoom(float delta);                                       // 14
+    virtual bool RenderPreview();                                         // 15
+    virtual Status WriteObj(int lod, std::span<const XmodelMesh> meshes); // 16
+    virtual Status WriteMtl(int lod);                                     // 17
+    virtual Status WriteMa(int lod, std::span<const XmodelMesh> meshes);  // 18
+    virtual void WriteHitBoxes(TextFile& out, bool scaled);               // 19
     virtual void WriteHitBoxCube(TextFile& out, const float box[6], const std::string& group,
                                  bool scaled); // 20
 
-    bool Open(const std::string& folder, const std::string& fileName);
+    // LoadDescriptor's work on the bytes of the descriptor file: the generation's header,
+    // then the LOD table every generation shares.
+    virtual Status DecodeDescriptor(std::span<const uint8_t> file);
+
+    // The mesh file names of the descriptor's LODs, read without anything else (no material
+    // file is opened). The LOD table is left empty.
+    Result<std::vector<std::string>> ReadLodNames();
+
+    // Reads the file's version; fails when the file cannot be read.
+    Status Open(const std::string& folder, const std::string& fileName);
     int GetVersion() const { return version; }
     std::span<XmodelMesh> GetMeshes(uint16_t& count);
     void FreeMeshes();
@@ -119,12 +140,9 @@ class CXmodel {
 
     void AttachWriter(IModelWriter* writer) { writer_ = writer; }
     void AttachRenderer(IPreviewRenderer* renderer) { renderer_ = renderer; }
-    IPreviewRenderer* renderer() const { return renderer_; }
     const ModelSettings& settings() const { return settings_; }
     bool hasLodTable() const { return hasLodTable_; }
-
-    // Why the last read of this object failed, for a clear error; empty when nothing failed.
-    const std::string& failure() const { return failure_; }
+    PreviewKind previewKind() const { return previewKind_; }
 
     int32_t lodCount = 0;
     std::string folder;
@@ -150,47 +168,54 @@ class CXmodel {
     std::span<const XmodelMesh> loadedMeshes;
 
   protected:
-    // The descriptor's bytes for LoadDescriptor, after freeing the LOD table; nothing (and the
-    // reason in failure()) when the model is not open or not of the expected version.
-    std::optional<std::vector<uint8_t>> DescriptorBytes(int expectedVersion);
-    // What every generation's descriptor holds after its own header: the LOD entries (lodSlots
-    // of them), the collision pieces and one material list per LOD. Fills the LOD table and
-    // hitBoxOffset; false, with the reason in failure(), when the file is damaged.
-    bool ReadLodTable(ByteReader& file, int lodSlots);
-    // Reads a hit box per bone from the descriptor at hitBoxOffset (versions 20, 25, 62).
-    void ReadHitBoxes();
-    // The base skeleton reader; version 14 has a hit box after every non-empty bone name.
-    void ReadSkeleton(bool hitBoxAfterName);
-    // The common LoadSurfaces frame: surface is a fresh, unopened mesh holder and decode
-    // fills it from its mesh file.
-    bool LoadSurfacesWith(int lod, bool forPreview, std::unique_ptr<CXmodel> surface,
-                          const std::function<bool(const XmodelSkeleton&)>& decode);
-    // LoadSurfacesWith for the generation's mesh holder class.
-    template <typename Surface> bool LoadSurfacesOf(int lod, bool forPreview) {
-        auto surface = std::make_unique<Surface>(settings_);
-        Surface* holder = surface.get();
-        return LoadSurfacesWith(
-            lod, forPreview, std::move(surface),
-            [holder](const XmodelSkeleton& skeleton) { return holder->DecodeSurfaces(skeleton); });
-    }
-    // Mesh holders: reads a mesh file's version and mesh count and makes room for the meshes;
-    // false, with the reason in failure(), for another version or a count the file cannot hold.
-    bool ReadMeshFileHeader(ByteReader& file, int expectedVersion, size_t smallestMeshBlock);
-    // Records why mesh k of the mesh file is damaged; answers false.
-    bool MeshDamaged(int mesh, const std::string& what);
+    // The generation's part of the descriptor, before the LOD table (lodSlots entries).
+    virtual Status DecodeDescriptorHeader(ByteReader& file);
+    // A fresh, unopened mesh holder of the generation; none for the bare base.
+    virtual std::unique_ptr<CXmodelSurface> NewSurface() const { return nullptr; }
+
     // The bytes of the file this object opened.
     std::optional<std::vector<uint8_t>> ReadOwnFile() const;
-    void SetFailure(std::string text) { failure_ = std::move(text); }
 
     ModelSettings settings_;
-    bool hasLodTable_ = false;
-    int previewKind_ = 0; // generation kind handed to the renderer; 0 for mesh holders
+    const int expectedVersion_;
+    int lodSlots_ = 4;
+    PreviewKind previewKind_ = PreviewKind::None;
 
   private:
+    // The descriptor's bytes, after freeing the LOD table; fails when the model is not open
+    // or not of the expected version.
+    Result<std::vector<uint8_t>> DescriptorBytes();
+    // What every generation's descriptor holds after its own header: the LOD entries, the
+    // collision pieces and one material list per LOD. Fills the LOD table and hitBoxOffset.
+    Status ReadLodTable(ByteReader& file);
+    // Reads a hit box per bone from the descriptor at hitBoxOffset (all but version 14).
+    void ReadHitBoxes();
+    // The skeleton file of LOD 0; version 14 has a hit box after every non-empty bone name.
+    void ReadSkeleton();
+    void HandToRenderer();
+
+    bool hasLodTable_ = false;
     IModelWriter* writer_ = nullptr;
     IPreviewRenderer* renderer_ = nullptr;
-    std::string failure_;
     std::string filePath_; // where the file opened as path was found (letter case may differ)
+};
+
+// The mesh holder of a generation: it opens one mesh file and decodes its meshes.
+class CXmodelSurface : public CXmodel {
+  public:
+    using CXmodel::CXmodel;
+
+    // Reads the opened mesh file and decodes it.
+    virtual Status DecodeSurfaces(const XmodelSkeleton& skeleton);
+    // DecodeSurfaces' work on the bytes of the mesh file.
+    virtual Status Decode(std::span<const uint8_t> file, const XmodelSkeleton& skeleton) = 0;
+
+  protected:
+    // Reads a mesh file's version and mesh count and makes room for the meshes; fails for
+    // another version or a count the file cannot hold.
+    Status ReadMeshFileHeader(ByteReader& file, size_t smallestMeshBlock);
+    // Why mesh k of the mesh file is damaged.
+    Error MeshDamaged(int mesh, const std::string& what) const;
 };
 
 // Paths inside a working folder, formed from a model's folder as the readers do.
@@ -198,5 +223,7 @@ std::string PartsFolder(const CXmodel& model);     // <folder>/../xmodelparts/
 std::string SurfsFolder(const CXmodel& model);     // <folder>/../xmodelsurfs
 std::string MaterialsFolder(const CXmodel& model); // <folder>/../materials/
 std::string ObjFolder(const CXmodel& model);       // <folder>/../obj/
+// The folder every export of the models in modelFolder goes to: <modelFolder>/../obj.
+std::string ObjFolderOf(const std::string& modelFolder);
 
 } // namespace corvane

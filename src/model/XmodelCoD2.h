@@ -2,6 +2,7 @@
 // Version 20 models (CoD2): descriptor, skeleton hit boxes and mesh files. Mesh positions are
 // stored relative to their bone.
 
+#include "ItemList.h"
 #include "Xmodel.h"
 
 #include <span>
@@ -13,22 +14,22 @@ class CXmodelCoD2 : public CXmodel {
     explicit CXmodelCoD2(const ModelSettings& settings = {});
     ~CXmodelCoD2() override;
 
-    void LoadParts() override;
-    bool LoadDescriptor() override;
-    bool LoadSurfaces(int lod, bool forPreview) override;
-
-    // LoadDescriptor's work on the bytes of the descriptor file.
-    bool DecodeDescriptor(std::span<const uint8_t> file);
+  protected:
+    Status DecodeDescriptorHeader(ByteReader& file) override;
+    std::unique_ptr<CXmodelSurface> NewSurface() const override;
 };
 
-class CXmodelCoD2Surface : public CXmodel {
+class CXmodelCoD2Surface : public CXmodelSurface {
   public:
-    using CXmodel::CXmodel;
+    explicit CXmodelCoD2Surface(const ModelSettings& settings = {});
     ~CXmodelCoD2Surface() override;
 
-    bool DecodeSurfaces(const XmodelSkeleton& skeleton);
-    // DecodeSurfaces' work on the bytes of the mesh file.
-    bool Decode(std::span<const uint8_t> file, const XmodelSkeleton& skeleton);
+    Status Decode(std::span<const uint8_t> file, const XmodelSkeleton& skeleton) override;
+
+  private:
+    Status DecodeMesh(ByteReader& file, int k, const XmodelSkeleton& skeleton, const ItemList& items);
+    Status ReadRigidVertices(ByteReader& file, int k, uint16_t bone, const XmodelSkeleton& skeleton);
+    Status ReadWeightedVertices(ByteReader& file, int k, const XmodelSkeleton& skeleton);
 };
 
 } // namespace corvane

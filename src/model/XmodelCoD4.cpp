@@ -5,123 +5,129 @@
 
 namespace corvane {
 
-namespace {
+// The version 25 file layout.
+namespace cod4 {
 
-constexpr int kVersion = 25;
 constexpr int kLodSlots = 4;
-// Mesh block: three unused header bytes, vertex and triangle counts, a bone-group list
-// ended by a zero count, then the vertices and the triangles.
-constexpr size_t kMeshHeaderSize = 3;
-constexpr size_t kSmallestMeshBlock = kMeshHeaderSize + 2 + 2 + 2;
+// Descriptor: version, a flags byte, the bounds, the physics preset name (and for CoD5 the
+// constraints name), then the LOD table.
+// Mesh block: three unused bytes, vertex and triangle counts, the bone-group list ended by a
+// zero count, then the vertices and the triangles.
+constexpr size_t kMeshUnusedBytes = 3;
+constexpr size_t kSmallestMeshBlock = kMeshUnusedBytes + 2 + 2 + 2;
+// Vertices: normal, colour and uv, 24 unused bytes, then for a rigid mesh the position (60
+// bytes); for a weighted one the extra weight count, the bone, an unused byte, the position
+// and 4 bytes per extra weight (63 bytes and the weights).
+constexpr size_t kUnusedVertexBytes = 24;
 constexpr size_t kRigidVertexSize = 60;
 constexpr size_t kWeightedVertexSize = 63;
-constexpr size_t kUnusedVertexFloats = 24;
 constexpr size_t kWeightEntrySize = 4;
 constexpr int kMaxExtraWeights = 3;
 
+} // namespace cod4
+
+namespace {
+
 void ReadVertexStart(ByteReader& r, XmodelVertex& v) {
     ReadNormalColourUv(r, v);
-    r.skip(kUnusedVertexFloats);
+    r.skip(cod4::kUnusedVertexBytes);
 }
 
 } // namespace
 
-CXmodelCoD4::CXmodelCoD4(uint8_t cod5, const ModelSettings& settings) : CXmodel(settings), isCoD5(cod5) {
-    previewKind_ = 3;
+CXmodelCoD4::CXmodelCoD4(uint8_t cod5, const ModelSettings& settings)
+    : CXmodel(kVersionCoD4, settings), isCoD5(cod5) {
+    lodSlots_ = cod4::kLodSlots;
+    previewKind_ = PreviewKind::CoD4;
 }
 
 CXmodelCoD4::~CXmodelCoD4() = default;
 
-bool CXmodelCoD4::LoadDescriptor() {
-    auto file = DescriptorBytes(kVersion);
-    return file && DecodeDescriptor(*file);
-}
-
-bool CXmodelCoD4::DecodeDescriptor(std::span<const uint8_t> file) {
-    ByteReader r(file);
+Status CXmodelCoD4::DecodeDescriptorHeader(ByteReader& r) {
     r.u16(); // version
     r.u8();  // flags, not used
     for (float& b : bounds)
         b = r.f32();
     physicsPreset = r.name62();
     if (isCoD5) physicsConstraints = r.name62();
-    return ReadLodTable(r, kLodSlots);
+    return {};
 }
 
-void CXmodelCoD4::LoadParts() {
-    CXmodel::LoadParts();
-    ReadHitBoxes();
+std::unique_ptr<CXmodelSurface> CXmodelCoD4::NewSurface() const {
+    return std::make_unique<CXmodelCoD4Surface>(settings_);
 }
 
-bool CXmodelCoD4::LoadSurfaces(int lod, bool forPreview) {
-    return LoadSurfacesOf<CXmodelCoD4Surface>(lod, forPreview);
-}
+CXmodelCoD4Surface::CXmodelCoD4Surface(const ModelSettings& settings)
+    : CXmodelSurface(kVersionCoD4, settings) {}
 
 CXmodelCoD4Surface::~CXmodelCoD4Surface() = default;
 
-bool CXmodelCoD4Surface::DecodeSurfaces(const XmodelSkeleton& skeleton) {
-    auto file = ReadOwnFile();
-    return file && Decode(*file, skeleton);
+Status CXmodelCoD4Surface::Decode(std::span<const uint8_t> file, const XmodelSkeleton& skeleton) {
+    ByteReader r(file);
+    if (Status header = ReadMeshFileHeader(r, cod4::kSmallestMeshBlock); !header) return header;
+    for (int k = 0; k < meshCount; ++k)
+        if (Status mesh = DecodeMesh(r, k, skeleton); !mesh) return mesh;
+    return {};
 }
 
-bool CXmodelCoD4Surface::Decode(std::span<const uint8_t> file, const XmodelSkeleton& skeleton) {
-    ByteReader r(file);
-    if (!ReadMeshFileHeader(r, kVersion, kSmallestMeshBlock)) return false;
-    const int count = meshCount;
+Status CXmodelCoD4Surface::DecodeMesh(ByteReader& r, int k, const XmodelSkeleton& skeleton) {
+    XmodelMesh& mesh = meshes[k];
+    r.skip(cod4::kMeshUnusedBytes);
+    mesh.vertexCount = r.u16();
+    const uint16_t triangleCount = r.u16();
+    const BoneGroups groups = ReadBoneGroups(r);
 
-    for (int k = 0; k < count; ++k) {
-        XmodelMesh& mesh = meshes[k];
-        r.skip(kMeshHeaderSize);
-        uint16_t vertexCount = r.u16();
-        uint16_t triangleCount = r.u16();
-        mesh.vertexCount = vertexCount;
+    // A mesh whose first group holds every vertex belongs to one bone.
+    Status vertices = groups.firstCount == mesh.vertexCount
+                          ? ReadRigidVertices(r, k, groups.lastBone, skeleton)
+                          : ReadWeightedVertices(r, k);
+    if (!vertices) return vertices;
+    if (!ReadTriangles(r, mesh, triangleCount)) return MeshDamaged(k, "has fewer triangles than it declares");
+    mesh.decoded = 1;
+    return {};
+}
 
-        const BoneGroups groups = ReadBoneGroups(r);
-        const uint16_t lastBone = groups.lastBone;
-        if (groups.firstCount == vertexCount) {
-            if (lastBone >= skeleton.boneCount)
-                return MeshDamaged(k, "belongs to bone " + std::to_string(lastBone) +
-                                          ", which the skeleton lacks");
-            if (!r.fits(vertexCount, kRigidVertexSize))
-                return MeshDamaged(k, "has more vertices than the file holds");
-            mesh.rigidBone = lastBone;
-            const float* bonePosition = skeleton.bones[lastBone].position;
-            for (int c = 0; c < 3; ++c)
-                mesh.rigidBonePosition[c] = bonePosition[c];
-            mesh.vertices.resize(vertexCount);
-            for (XmodelVertex& v : mesh.vertices) {
-                ReadVertexStart(r, v);
-                for (float& p : v.position)
-                    p = r.f32();
-                if (settings_.placeRigidMeshes) AddPosition(v, mesh.rigidBonePosition);
-            }
-        } else {
-            mesh.rigidBone = -1;
-            r.u16(); // not used
-            if (!r.fits(vertexCount, kWeightedVertexSize))
-                return MeshDamaged(k, "has more vertices than the file holds");
-            mesh.vertices.resize(vertexCount);
-            for (XmodelVertex& v : mesh.vertices) {
-                ReadVertexStart(r, v);
-                uint8_t extraWeights = r.u8();
-                v.bone = r.u8();
-                r.skip(1);
-                for (float& p : v.position)
-                    p = r.f32();
-                if (extraWeights > kMaxExtraWeights) {
-                    mesh.tooManyWeights = 1;
-                    SetFailure("The mesh file " + path + " has a vertex with more than 3 extra weights.");
-                    return false;
-                }
-                r.skip(extraWeights * kWeightEntrySize);
-            }
-        }
-
-        if (!ReadTriangles(r, mesh, triangleCount))
-            return MeshDamaged(k, "has fewer triangles than it declares");
-        mesh.decoded = 1;
+Status CXmodelCoD4Surface::ReadRigidVertices(ByteReader& r, int k, uint16_t bone,
+                                             const XmodelSkeleton& skeleton) {
+    XmodelMesh& mesh = meshes[k];
+    if (bone >= skeleton.boneCount)
+        return MeshDamaged(k, "belongs to bone " + std::to_string(bone) + ", which the skeleton lacks");
+    if (!r.fits(mesh.vertexCount, cod4::kRigidVertexSize))
+        return MeshDamaged(k, "has more vertices than the file holds");
+    mesh.rigidBone = bone;
+    for (int c = 0; c < 3; ++c)
+        mesh.rigidBonePosition[c] = skeleton.bones[bone].position[c];
+    mesh.vertices.resize(mesh.vertexCount);
+    for (XmodelVertex& v : mesh.vertices) {
+        ReadVertexStart(r, v);
+        for (float& p : v.position)
+            p = r.f32();
+        if (settings_.placeRigidMeshes) AddPosition(v, mesh.rigidBonePosition);
     }
-    return true;
+    return {};
+}
+
+Status CXmodelCoD4Surface::ReadWeightedVertices(ByteReader& r, int k) {
+    XmodelMesh& mesh = meshes[k];
+    mesh.rigidBone = -1;
+    r.u16(); // not used
+    if (!r.fits(mesh.vertexCount, cod4::kWeightedVertexSize))
+        return MeshDamaged(k, "has more vertices than the file holds");
+    mesh.vertices.resize(mesh.vertexCount);
+    for (XmodelVertex& v : mesh.vertices) {
+        ReadVertexStart(r, v);
+        uint8_t extraWeights = r.u8();
+        v.bone = r.u8();
+        r.skip(1);
+        for (float& p : v.position)
+            p = r.f32();
+        if (extraWeights > cod4::kMaxExtraWeights) {
+            mesh.tooManyWeights = 1;
+            return Fail("The mesh file " + path + " has a vertex with more than 3 extra weights.");
+        }
+        r.skip(extraWeights * cod4::kWeightEntrySize);
+    }
+    return {};
 }
 
 } // namespace corvane

@@ -13,24 +13,24 @@ class CXmodelCoD4 : public CXmodel {
     explicit CXmodelCoD4(uint8_t isCoD5, const ModelSettings& settings = {});
     ~CXmodelCoD4() override;
 
-    void LoadParts() override;
-    bool LoadDescriptor() override;
-    bool LoadSurfaces(int lod, bool forPreview) override;
-
-    // LoadDescriptor's work on the bytes of the descriptor file.
-    bool DecodeDescriptor(std::span<const uint8_t> file);
-
     uint8_t isCoD5;
+
+  protected:
+    Status DecodeDescriptorHeader(ByteReader& file) override;
+    std::unique_ptr<CXmodelSurface> NewSurface() const override;
 };
 
-class CXmodelCoD4Surface : public CXmodel {
+class CXmodelCoD4Surface : public CXmodelSurface {
   public:
-    using CXmodel::CXmodel;
+    explicit CXmodelCoD4Surface(const ModelSettings& settings = {});
     ~CXmodelCoD4Surface() override;
 
-    bool DecodeSurfaces(const XmodelSkeleton& skeleton);
-    // DecodeSurfaces' work on the bytes of the mesh file.
-    bool Decode(std::span<const uint8_t> file, const XmodelSkeleton& skeleton);
+    Status Decode(std::span<const uint8_t> file, const XmodelSkeleton& skeleton) override;
+
+  private:
+    Status DecodeMesh(ByteReader& file, int k, const XmodelSkeleton& skeleton);
+    Status ReadRigidVertices(ByteReader& file, int k, uint16_t bone, const XmodelSkeleton& skeleton);
+    Status ReadWeightedVertices(ByteReader& file, int k);
 };
 
 } // namespace corvane

@@ -1,7 +1,6 @@
 #include "XmodelCoDBO.h"
 
 #include "ByteReader.h"
-#include "ItemList.h"
 #include "MeshRecords.h"
 
 #include <algorithm>
@@ -9,17 +8,21 @@
 
 namespace corvane {
 
-namespace {
+// The version 62 file layout.
+namespace codbo {
 
-constexpr int kVersion = 62;
 constexpr int kLodSlots = 4;
+// Descriptor: version, a flags byte, three unused bytes, the bounds, the physics preset,
+// constraints and BO-specific names, four unused bytes, then the LOD table.
 constexpr size_t kUnusedAfterFlags = 3;
 constexpr size_t kUnusedAfterNames = 4;
 
-// Mesh block: three unused bytes, vertex and triangle counts, the bone-group list, the
-// vertices and the triangles. The file ends exactly after the last mesh.
-constexpr size_t kHeaderSize = 4;
-constexpr size_t kSmallestMeshBlock = 3 + 2 + 2 + 2;
+// Mesh file: version and mesh count, then the mesh blocks; the file ends exactly after the
+// last one. Mesh block: three unused bytes, vertex and triangle counts, the bone-group list,
+// the vertices and the triangles.
+constexpr size_t kMeshFileHeaderSize = 4;
+constexpr size_t kMeshUnusedBytes = 3;
+constexpr size_t kSmallestMeshBlock = kMeshUnusedBytes + 2 + 2 + 2;
 
 // CODBO_VERTEX, 64 bytes: normal, colour, uv, 28 unused bytes, position.
 constexpr size_t kRigidVertexSize = 64;
@@ -32,6 +35,10 @@ constexpr size_t kWeightedBoneOffset = 49;
 constexpr size_t kWeightCountOffset = 52;
 constexpr size_t kWeightedPositionOffset = 55;
 constexpr size_t kWeightEntrySize = 4;
+
+} // namespace codbo
+
+namespace {
 
 const char* const kCannotOpen = "Unable to open the file for reading.";
 const char* const kCannotDecode = "Unable to decode this xmodel.";
@@ -59,128 +66,130 @@ void ReadRecord(const uint8_t* record, size_t positionOffset, XmodelVertex& v) {
 
 } // namespace
 
-CXmodelCoDBO::CXmodelCoDBO(const ModelSettings& settings) : CXmodel(settings) {
-    previewKind_ = 4;
+CXmodelCoDBO::CXmodelCoDBO(const ModelSettings& settings) : CXmodel(kVersionCoDBO, settings) {
+    lodSlots_ = codbo::kLodSlots;
+    previewKind_ = PreviewKind::CoDBO;
 }
 
 CXmodelCoDBO::~CXmodelCoDBO() = default;
 
-bool CXmodelCoDBO::LoadDescriptor() {
-    auto file = DescriptorBytes(kVersion);
-    return file && DecodeDescriptor(*file);
-}
-
-bool CXmodelCoDBO::DecodeDescriptor(std::span<const uint8_t> file) {
-    ByteReader r(file);
+Status CXmodelCoDBO::DecodeDescriptorHeader(ByteReader& r) {
     r.u16(); // version
     r.u8();  // flags, not used
-    r.skip(kUnusedAfterFlags);
+    r.skip(codbo::kUnusedAfterFlags);
     for (float& b : bounds)
         b = r.f32();
     physicsPreset = r.name62();
     physicsConstraints = r.name62();
     boSpecific = r.name62();
-    r.skip(kUnusedAfterNames);
-    return ReadLodTable(r, kLodSlots);
+    r.skip(codbo::kUnusedAfterNames);
+    return {};
 }
 
-void CXmodelCoDBO::LoadParts() {
-    CXmodel::LoadParts();
-    ReadHitBoxes();
+std::unique_ptr<CXmodelSurface> CXmodelCoDBO::NewSurface() const {
+    return std::make_unique<CXmodelCoDBOSurface>(settings_);
 }
 
-bool CXmodelCoDBO::LoadSurfaces(int lod, bool forPreview) {
-    return LoadSurfacesOf<CXmodelCoDBOSurface>(lod, forPreview);
-}
+CXmodelCoDBOSurface::CXmodelCoDBOSurface(const ModelSettings& settings)
+    : CXmodelSurface(kVersionCoDBO, settings) {}
 
 CXmodelCoDBOSurface::~CXmodelCoDBOSurface() = default;
 
-bool CXmodelCoDBOSurface::DecodeSurfaces(const XmodelSkeleton& skeleton) {
-    auto file = isOpen ? ReadOwnFile() : std::nullopt;
-    if (!file) {
-        SetFailure(kCannotOpen);
-        settings_.report().Message(kCannotOpen);
-        return false;
-    }
+Error CXmodelCoDBOSurface::Failed(const std::string& text) const {
+    settings_.report().Message(text);
+    return Fail(text);
+}
+
+Status CXmodelCoDBOSurface::DecodeSurfaces(const XmodelSkeleton& skeleton) {
+    auto file = ReadOwnFile();
+    if (!file) return Failed(kCannotOpen);
     return Decode(*file, skeleton);
 }
 
-bool CXmodelCoDBOSurface::Decode(std::span<const uint8_t> file, const XmodelSkeleton& skeleton) {
-    auto fail = [this](const std::string& text) {
-        SetFailure(text);
-        settings_.report().Message(text);
-        return false;
-    };
+Status CXmodelCoDBOSurface::Decode(std::span<const uint8_t> file, const XmodelSkeleton& skeleton) {
     ByteReader r(file);
-    if (r.remaining() < 2) return fail(kCannotDecode);
-    if (r.u16() != kVersion) return fail(kNotCoDBO);
+    if (r.remaining() < 2) return Failed(kCannotDecode);
+    if (r.u16() != kVersionCoDBO) return Failed(kNotCoDBO);
     uint16_t count = r.u16();
     FreeMeshes();
     // Every mesh needs its counts and an empty bone list at least.
-    if (!r.fits(count, kSmallestMeshBlock)) return fail(kCannotDecode);
+    if (!r.fits(count, codbo::kSmallestMeshBlock)) return Failed(kCannotDecode);
     meshCount = count;
     meshes.resize(count);
     const ItemList items = LoadItemList(settings_.itemListPath);
-    const size_t boneCount = skeleton.bones.size();
-    size_t decodedEnd = kHeaderSize;
-    // A skip of extra weights beyond the end leaves the stream failed: every later read fails.
-    bool failed = false;
-
+    size_t decodedEnd = codbo::kMeshFileHeaderSize;
     for (int k = 0; k < count; ++k) {
-        XmodelMesh& mesh = meshes[k];
-        mesh.itemMark = IsItem(items, path, k);
-        r.skip(3);
-        uint16_t vertexCount = r.u16();
-        uint16_t triangleCount = r.u16();
-        mesh.vertexCount = vertexCount;
-        mesh.triangleCount = triangleCount;
-
-        const BoneGroups groups = ReadBoneGroups(r);
-        if (groups.any && groups.largestBone >= boneCount) return fail(kCannotDecode);
-        if (r.overrun()) return fail(kCannotDecode);
-        const bool rigid = groups.firstCount == vertexCount;
-        // Vertices are kept only as far as the file holds them, however many the mesh claims.
-        mesh.vertices.reserve(std::min<size_t>(vertexCount, r.remaining() / kRigidVertexSize + 1));
-
-        size_t lastGood = r.pos();
-        if (rigid) {
-            // A rigid mesh with no bone list names no bone: it is taken as bone 0's.
-            mesh.rigidBone = groups.lastBone;
-            if (groups.lastBone < boneCount)
-                for (int c = 0; c < 3; ++c)
-                    mesh.rigidBonePosition[c] = skeleton.bones[groups.lastBone].position[c];
-            for (int i = 0; i < vertexCount; ++i) {
-                if (failed || r.remaining() < kRigidVertexSize) return fail(LastGoodRead(lastGood));
-                uint8_t record[kRigidVertexSize];
-                r.bytes(record, sizeof record);
-                XmodelVertex& v = mesh.vertices.emplace_back();
-                ReadRecord(record, kRigidPositionOffset, v);
-                if (settings_.placeRigidMeshes) AddPosition(v, mesh.rigidBonePosition);
-                lastGood = r.pos();
-            }
-        } else {
-            mesh.rigidBone = -1;
-            r.u16(); // not used
-            for (int i = 0; i < vertexCount; ++i) {
-                if (failed || r.remaining() < kWeightedVertexSize) return fail(LastGoodRead(lastGood));
-                uint8_t record[kWeightedVertexSize];
-                r.bytes(record, sizeof record);
-                XmodelVertex& v = mesh.vertices.emplace_back();
-                ReadRecord(record, kWeightedPositionOffset, v);
-                v.bone = record[kWeightedBoneOffset];
-                lastGood = r.pos();
-                size_t extra = size_t(record[kWeightCountOffset]) * kWeightEntrySize;
-                if (extra > r.remaining()) failed = true;
-                r.skip(extra);
-            }
-        }
-
-        if (failed || !ReadTriangles(r, mesh, triangleCount)) return fail(kCannotDecode);
-        mesh.decoded = 1;
+        if (Status mesh = DecodeMesh(r, k, skeleton, items); !mesh) return mesh;
         decodedEnd = r.pos();
     }
-    if (decodedEnd != file.size()) return fail(NotAllDecoded(decodedEnd, file.size()));
-    return true;
+    if (decodedEnd != file.size()) return Failed(NotAllDecoded(decodedEnd, file.size()));
+    return {};
+}
+
+Status CXmodelCoDBOSurface::DecodeMesh(ByteReader& r, int k, const XmodelSkeleton& skeleton,
+                                       const ItemList& items) {
+    XmodelMesh& mesh = meshes[k];
+    mesh.itemMark = IsItem(items, path, k);
+    r.skip(codbo::kMeshUnusedBytes);
+    mesh.vertexCount = r.u16();
+    const uint16_t triangleCount = r.u16();
+    mesh.triangleCount = triangleCount;
+
+    const BoneGroups groups = ReadBoneGroups(r);
+    if (groups.any && groups.largestBone >= skeleton.bones.size()) return Failed(kCannotDecode);
+    if (r.overrun()) return Failed(kCannotDecode);
+    // Vertices are kept only as far as the file holds them, however many the mesh claims.
+    mesh.vertices.reserve(std::min<size_t>(mesh.vertexCount, r.remaining() / codbo::kRigidVertexSize + 1));
+
+    const bool rigid = groups.firstCount == mesh.vertexCount;
+    Status vertices =
+        rigid ? ReadRigidVertices(r, mesh, groups.lastBone, skeleton) : ReadWeightedVertices(r, mesh);
+    if (!vertices) return vertices;
+    if (!ReadTriangles(r, mesh, triangleCount)) return Failed(kCannotDecode);
+    mesh.decoded = 1;
+    return {};
+}
+
+Status CXmodelCoDBOSurface::ReadRigidVertices(ByteReader& r, XmodelMesh& mesh, uint16_t bone,
+                                              const XmodelSkeleton& skeleton) {
+    // A rigid mesh with no bone list names no bone: it is taken as bone 0's.
+    mesh.rigidBone = bone;
+    if (bone < skeleton.bones.size())
+        for (int c = 0; c < 3; ++c)
+            mesh.rigidBonePosition[c] = skeleton.bones[bone].position[c];
+    size_t lastGood = r.pos();
+    for (int i = 0; i < mesh.vertexCount; ++i) {
+        if (r.remaining() < codbo::kRigidVertexSize) return Failed(LastGoodRead(lastGood));
+        uint8_t record[codbo::kRigidVertexSize];
+        r.bytes(record, sizeof record);
+        XmodelVertex& v = mesh.vertices.emplace_back();
+        ReadRecord(record, codbo::kRigidPositionOffset, v);
+        if (settings_.placeRigidMeshes) AddPosition(v, mesh.rigidBonePosition);
+        lastGood = r.pos();
+    }
+    return {};
+}
+
+Status CXmodelCoDBOSurface::ReadWeightedVertices(ByteReader& r, XmodelMesh& mesh) {
+    mesh.rigidBone = -1;
+    size_t lastGood = r.pos(); // a short first vertex counts from before the unused uint16
+    r.u16();                   // not used
+    for (int i = 0; i < mesh.vertexCount; ++i) {
+        if (r.remaining() < codbo::kWeightedVertexSize) return Failed(LastGoodRead(lastGood));
+        uint8_t record[codbo::kWeightedVertexSize];
+        r.bytes(record, sizeof record);
+        XmodelVertex& v = mesh.vertices.emplace_back();
+        ReadRecord(record, codbo::kWeightedPositionOffset, v);
+        v.bone = record[codbo::kWeightedBoneOffset];
+        lastGood = r.pos();
+        // Extra weights that run past the end leave nothing more to read: decoding stops at
+        // the next vertex, or at the triangles after the last one.
+        size_t extra = size_t(record[codbo::kWeightCountOffset]) * codbo::kWeightEntrySize;
+        if (extra > r.remaining())
+            return Failed(i + 1 < mesh.vertexCount ? LastGoodRead(lastGood) : std::string(kCannotDecode));
+        r.skip(extra);
+    }
+    return {};
 }
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 // Version 62 models (CoD BO): descriptor with three names, skeleton hit boxes, and mesh files
 // whose decoder tells the user exactly where a file went wrong.
 
+#include "ItemList.h"
 #include "Xmodel.h"
 
 #include <span>
@@ -13,23 +14,27 @@ class CXmodelCoDBO : public CXmodel {
     explicit CXmodelCoDBO(const ModelSettings& settings = {});
     ~CXmodelCoDBO() override;
 
-    void LoadParts() override;
-    bool LoadDescriptor() override;
-    bool LoadSurfaces(int lod, bool forPreview) override;
-
-    // LoadDescriptor's work on the bytes of the descriptor file.
-    bool DecodeDescriptor(std::span<const uint8_t> file);
+  protected:
+    Status DecodeDescriptorHeader(ByteReader& file) override;
+    std::unique_ptr<CXmodelSurface> NewSurface() const override;
 };
 
-class CXmodelCoDBOSurface : public CXmodel {
+class CXmodelCoDBOSurface : public CXmodelSurface {
   public:
-    using CXmodel::CXmodel;
+    explicit CXmodelCoDBOSurface(const ModelSettings& settings = {});
     ~CXmodelCoDBOSurface() override;
 
-    // Reports every failure as a message before answering false.
-    bool DecodeSurfaces(const XmodelSkeleton& skeleton);
-    // DecodeSurfaces' work on the bytes of the mesh file.
-    bool Decode(std::span<const uint8_t> file, const XmodelSkeleton& skeleton);
+    // Every failure is also shown to the user as a message.
+    Status DecodeSurfaces(const XmodelSkeleton& skeleton) override;
+    Status Decode(std::span<const uint8_t> file, const XmodelSkeleton& skeleton) override;
+
+  private:
+    Status DecodeMesh(ByteReader& file, int k, const XmodelSkeleton& skeleton, const ItemList& items);
+    Status ReadRigidVertices(ByteReader& file, XmodelMesh& mesh, uint16_t bone,
+                             const XmodelSkeleton& skeleton);
+    Status ReadWeightedVertices(ByteReader& file, XmodelMesh& mesh);
+    // Shows text as a message and fails with it.
+    Error Failed(const std::string& text) const;
 };
 
 } // namespace corvane

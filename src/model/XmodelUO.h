@@ -13,22 +13,21 @@ class CXmodelUO : public CXmodel {
     explicit CXmodelUO(const ModelSettings& settings = {});
     ~CXmodelUO() override;
 
-    bool LoadDescriptor() override;
-    bool LoadSurfaces(int lod, bool forPreview) override;
-
-    // LoadDescriptor's work on the bytes of the descriptor file.
-    bool DecodeDescriptor(std::span<const uint8_t> file);
+  protected:
+    Status DecodeDescriptorHeader(ByteReader& file) override;
+    std::unique_ptr<CXmodelSurface> NewSurface() const override;
 };
 
-class CXmodelUOSurface : public CXmodel {
+class CXmodelUOSurface : public CXmodelSurface {
   public:
-    using CXmodel::CXmodel;
+    explicit CXmodelUOSurface(const ModelSettings& settings = {});
     ~CXmodelUOSurface() override;
 
-    bool DecodeSurfaces(const XmodelSkeleton& skeleton);
-    // DecodeSurfaces' work on the bytes of the mesh file. Short reads yield zeros; a count
-    // that cannot fit in the file leaves no meshes.
-    bool Decode(std::span<const uint8_t> file, const XmodelSkeleton& skeleton);
+    // Short reads yield zeros; a damaged file leaves no meshes, so the LOD does not load.
+    Status Decode(std::span<const uint8_t> file, const XmodelSkeleton& skeleton) override;
+
+  private:
+    Status DecodeMesh(ByteReader& file, int k, const XmodelSkeleton& skeleton);
 };
 
 } // namespace corvane

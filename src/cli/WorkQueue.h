@@ -1,0 +1,107 @@
+#pragma once
+// The programs' way of spreading many independent files over every core while printing as if
+// they were handled one at a time, in the order given.
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <numeric>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace corvane {
+
+// Groups jobs that touch a common name (an output file, say): the chain of each job, given as
+// the index of the first job of its chain. Jobs that share a name through other jobs share a
+// chain too.
+inline std::vector<size_t> ChainsSharingNames(const std::vector<std::vector<std::string>>& namesOfJob) {
+    std::vector<size_t> leader(namesOfJob.size());
+    std::iota(leader.begin(), leader.end(), size_t{0});
+    auto find = [&](size_t i) {
+        while (leader[i] != i)
+            i = leader[i] = leader[leader[i]];
+        return i;
+    };
+    std::map<std::string, size_t> firstJobOf;
+    for (size_t job = 0; job < namesOfJob.size(); ++job) {
+        for (const std::string& name : namesOfJob[job]) {
+            auto [it, added] = firstJobOf.emplace(name, job);
+            if (added) continue;
+            size_t a = find(it->second), b = find(job);
+            if (a != b) leader[std::max(a, b)] = std::min(a, b); // the earliest job leads
+        }
+    }
+    for (size_t job = 0; job < leader.size(); ++job)
+        leader[job] = find(job);
+    return leader;
+}
+
+// Runs work(i) for every job i on all cores; jobs of one chain run one after another in index
+// order, on one thread. finished(i) is called on the calling thread for every job in index
+// order, as soon as the job and every job before it are done; progress(done) whenever a job
+// ends and the calling thread notices.
+inline void RunInOrder(size_t count, const std::vector<size_t>& chainOf,
+                       const std::function<void(size_t)>& work, const std::function<void(size_t)>& finished,
+                       const std::function<void(size_t)>& progress = {}) {
+    std::vector<std::vector<size_t>> chains;
+    std::vector<size_t> chainIndex(count, 0);
+    for (size_t job = 0; job < count; ++job) {
+        const size_t leader = chainOf.empty() ? job : chainOf[job];
+        if (leader == job) {
+            chainIndex[job] = chains.size();
+            chains.emplace_back();
+        } else {
+            chainIndex[job] = chainIndex[leader];
+        }
+        chains[chainIndex[job]].push_back(job);
+    }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<char> done(count, 0);
+    size_t doneCount = 0;
+    size_t nextChain = 0;
+    auto worker = [&] {
+        for (;;) {
+            size_t chain;
+            {
+                std::lock_guard guard(lock);
+                if (nextChain == chains.size()) return;
+                chain = nextChain++;
+            }
+            for (size_t job : chains[chain]) {
+                work(job);
+                std::lock_guard guard(lock);
+                done[job] = 1;
+                ++doneCount;
+                changed.notify_one();
+            }
+        }
+    };
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 64);
+    std::vector<std::thread> pool;
+    for (size_t t = 0; t < std::min(threads, chains.size()); ++t)
+        pool.emplace_back(worker);
+
+    for (size_t handed = 0; handed < count;) {
+        std::unique_lock guard(lock);
+        size_t seen = doneCount;
+        changed.wait(guard, [&] { return done[handed] || doneCount != seen; });
+        const size_t doneNow = doneCount;
+        size_t ready = handed;
+        while (ready < count && done[ready])
+            ++ready;
+        guard.unlock();
+        for (; handed < ready; ++handed)
+            finished(handed);
+        if (progress && handed < count) progress(doneNow);
+    }
+    for (std::thread& t : pool)
+        t.join();
+}
+
+} // namespace corvane

@@ -1,0 +1,20 @@
+#pragma once
+// The model file versions, one per game generation. The same names stand for the generations
+// in class and function names (CXmodelUO, WriteObjUO).
+
+namespace corvane {
+
+enum ModelVersion : int {
+    kVersionUO = 14,    // CoD and CoD:UO
+    kVersionCoD2 = 20,  // CoD2
+    kVersionCoD4 = 25,  // CoD4 and CoD5
+    kVersionCoDBO = 62, // CoD BO
+};
+
+// Whether a model class exists for the version (14, 20, 25, 62).
+inline bool IsModelVersion(int version) {
+    return version == kVersionUO || version == kVersionCoD2 || version == kVersionCoD4 ||
+           version == kVersionCoDBO;
+}
+
+} // namespace corvane
