@@ -4,6 +4,7 @@
 #include "FileIo.h"
 
 #include <algorithm>
+#include <exception>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -215,6 +216,16 @@ FileConversion ConvertIwiFile(const std::string& iwiPath, bool convertTildes) {
     }
     result.ok = true;
     return result;
+}
+
+FileConversion ConvertIwiFileSafely(const std::string& iwiPath, bool convertTildes) {
+    try {
+        return ConvertIwiFile(iwiPath, convertTildes);
+    } catch (const std::exception& e) {
+        FileConversion failed;
+        failed.failureText = e.what();
+        return failed;
+    }
 }
 
 } // namespace tintora

@@ -100,4 +100,14 @@ struct FileConversion {
 };
 FileConversion ConvertIwiFile(const std::string& iwiPath, bool convertTildes);
 
+// ConvertIwiFile that never throws: an unexpected failure's own description is its text.
+FileConversion ConvertIwiFileSafely(const std::string& iwiPath, bool convertTildes);
+
+// What is printed for a failure text: the text, ended by a line feed (the open-failure texts
+// already end with one).
+inline std::string FailureOutput(std::string text) {
+    if (text.empty() || text.back() != '\n') text += '\n';
+    return text;
+}
+
 } // namespace tintora

@@ -6,7 +6,6 @@
 #include "Conversion.h"
 
 #include <cstdio>
-#include <exception>
 #include <mutex>
 #include <string>
 
@@ -28,10 +27,8 @@ void Report(const std::string& text) {
     }
     if (current.report) current.report(text.c_str(), current.context);
 
-    // The open-failure texts end with their own line feed; single-line texts get one. One write
-    // per text keeps texts from parallel conversions whole.
-    std::string line = text;
-    if (line.empty() || line.back() != '\n') line += '\n';
+    // One write per text keeps texts from parallel conversions whole.
+    const std::string line = tintora::FailureOutput(text);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
 }
@@ -41,16 +38,11 @@ void Report(const std::string& text) {
 extern "C" {
 
 TINTORA_API int Iwi2Dds(const char* iwiPath, int convertTildes) {
-    bool tildes = (convertTildes & 0xFF) != 0;
-    try {
-        tintora::FileConversion result = tintora::ConvertIwiFile(iwiPath ? iwiPath : "", tildes);
-        if (!result.ok) Report(result.failureText);
-        return result.ok ? 1 : 0;
-    } catch (const std::exception& e) {
-        // Nothing may cross the C boundary; the failure's own description is the text.
-        Report(e.what());
-        return 0;
-    }
+    // Nothing may cross the C boundary: an unexpected failure's own description is its text.
+    const bool tildes = (convertTildes & 0xFF) != 0;
+    tintora::FileConversion result = tintora::ConvertIwiFileSafely(iwiPath ? iwiPath : "", tildes);
+    if (!result.ok) Report(result.failureText);
+    return result.ok ? 1 : 0;
 }
 
 TINTORA_API int GetNumMips(int width, int height) {

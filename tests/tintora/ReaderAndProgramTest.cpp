@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
-#include <sstream>
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
@@ -22,14 +20,6 @@ namespace {
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::set<std::string> Lines(const std::string& text) {
-    std::set<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.insert(line);
-    return lines;
 }
 
 class Folder : public ::testing::Test {
@@ -190,9 +180,7 @@ TEST_F(Program, PrintsEachFileWrittenAndEachFailure) {
     IwiWriter(6, 7, 4, 4).Levels({64}).Save(At("jpeg.iwi"));
     std::string out, err;
     EXPECT_EQ(Run(Tintora(At("a.iwi") + " " + At("jpeg.iwi") + " " + At("b.iwi")), &out, &err), 1);
-    // Files convert in parallel, so lines come in the order the conversions finish.
-    EXPECT_EQ(Lines(out),
-              (std::set<std::string>{At("a.dds"), At("b.dds"), "Unsupported file format (JPEG?)"}));
+    EXPECT_EQ(out, At("a.dds") + "\nUnsupported file format (JPEG?)\n" + At("b.dds") + "\n");
     EXPECT_EQ(err, ""); // no progress line: standard error is not a terminal
     EXPECT_TRUE(fs::exists(At("a.dds")));
     EXPECT_FALSE(fs::exists(At("jpeg.dds")));
@@ -204,20 +192,43 @@ TEST_F(Program, PrintsEachFileWrittenAndEachFailure) {
     EXPECT_EQ(out, "The file\n" + At("missing.iwi") + "\ncould not be opened for reading\n");
 }
 
-TEST_F(Program, ManyFilesAllConvert) {
-    std::set<std::string> expected;
-    std::string args;
+TEST_F(Program, ManyFilesPrintInTheOrderGiven) {
+    // Conversions run in parallel and end in any order; the lines keep the order given.
+    IwiWriter(6, 7, 4, 4).Levels({64}).Save(At("jpeg.iwi"));
+    std::string args, expected;
     for (int i = 0; i < 64; ++i) {
         std::string name = "t" + std::to_string(i);
+        if (i % 5 == 3) {
+            args += " " + At("jpeg.iwi");
+            expected += "Unsupported file format (JPEG?)\n";
+            continue;
+        }
         Good(name + ".iwi");
         args += " " + At(name + ".iwi");
-        expected.insert(At(name + ".dds"));
+        expected += At(name + ".dds") + "\n";
     }
-    std::string out;
-    EXPECT_EQ(Run(Tintora(args), &out), 0);
-    EXPECT_EQ(Lines(out), expected);
-    for (const std::string& dds : expected)
-        EXPECT_EQ(fs::file_size(dds), 128u + 24) << dds;
+    for (int run = 0; run < 3; ++run) {
+        std::string out;
+        EXPECT_EQ(Run(Tintora(args), &out), 1);
+        EXPECT_EQ(out, expected);
+    }
+    for (int i = 0; i < 64; i += 7) {
+        if (i % 5 == 3) continue; // a JPEG
+        EXPECT_EQ(fs::file_size(At("t" + std::to_string(i) + ".dds")), 128u + 24);
+    }
+}
+
+TEST_F(Program, InputsOfOneDdsFileConvertInTheOrderGiven) {
+    // With --tildes, w~1.iwi and w_1.iwi both become w_1.dds: the last one given wins.
+    IwiWriter(6, 11, 4, 4).Levels({8, 8, 8}).RealOffsets().Save(At("w~1.iwi"));
+    IwiWriter(6, 11, 8, 8).Levels({32, 8, 8, 8}).RealOffsets().Save(At("w_1.iwi"));
+    for (int run = 0; run < 10; ++run) {
+        const bool smallLast = run % 2 == 1;
+        std::string first = At(smallLast ? "w_1.iwi" : "w~1.iwi"), last = At(smallLast ? "w~1.iwi" : "w_1.iwi");
+        std::string out;
+        EXPECT_EQ(Run(Tintora("--tildes " + first + " " + last)), 0);
+        EXPECT_EQ(fs::file_size(At("w_1.dds")), smallLast ? 128u + 24 : 128u + 56) << run;
+    }
 }
 
 TEST_F(Program, TildesOption) {

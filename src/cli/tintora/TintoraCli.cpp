@@ -1,18 +1,14 @@
 // tintora [--tildes] FILE.iwi...
-// Converts each IWI file to a DDS file beside it with the library's Iwi2Dds and prints the
-// path of every DDS file written. The library prints its own failure texts on standard output.
+// Converts each IWI file to a DDS file beside it, as the library's Iwi2Dds does, and prints the
+// path of every DDS file written, or the file's failure text, in the order the files were given.
 // Exit status: 0 all converted, 1 any failed, 2 usage error.
 
+#include "Conversion.h"
 #include "DdsPath.h"
-#include "tintora.h"
+#include "WorkQueue.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <cstring>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #if defined(_WIN32)
@@ -67,46 +63,6 @@ int ParseArguments(int argc, char** argv, Options& options) {
     return 0;
 }
 
-// "converted 12 of 300" on standard error, redrawn in place.
-class Progress {
-  public:
-    Progress(size_t total, bool shown) : total_(total), shown_(shown) {}
-
-    bool shown() const { return shown_; }
-
-    // A line on standard output; the progress line makes way first, in case both are the terminal.
-    void Print(const std::string& line) {
-        std::lock_guard lock(lock_);
-        Clear();
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        if (shown_) std::fflush(stdout);
-    }
-    void Done() {
-        if (!shown_) return;
-        std::lock_guard lock(lock_);
-        ++done_;
-        std::fprintf(stderr, "\rtintora: converted %zu of %zu", done_, total_);
-        std::fflush(stderr);
-    }
-    // The library reports a failure before printing it.
-    static void MakeWay(const char*, void* progress) {
-        auto* self = static_cast<Progress*>(progress);
-        std::lock_guard lock(self->lock_);
-        self->Clear();
-    }
-    void Finish() { Clear(); }
-
-  private:
-    void Clear() {
-        if (shown_) std::fputs("\r\033[K", stderr);
-    }
-
-    std::mutex lock_;
-    size_t total_;
-    size_t done_ = 0;
-    bool shown_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -114,33 +70,37 @@ int main(int argc, char** argv) {
     if (int status = ParseArguments(argc, argv, options); status != 0)
         return status < 0 ? kExitConverted : status;
 
+    // Conversions run on every core; inputs that map to one DDS file run one after another in
+    // the order given, so the last one given wins as it would one at a time.
     const size_t total = options.files.size();
-    Progress progress(total, total > 1 && TINTORA_ISATTY(TINTORA_FILENO(stderr)));
-    if (progress.shown()) TintoraSetReporter(Progress::MakeWay, &progress);
-    std::atomic<size_t> next{0};
-    std::atomic<bool> anyFailed{false};
+    std::vector<std::vector<std::string>> outputs(total);
+    for (size_t i = 0; i < total; ++i)
+        outputs[i] = {tintora::DdsPathFor(options.files[i], options.tildes)};
 
-    // Each file is its own conversion with nothing shared, so they spread over every core.
-    auto worker = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < total;) {
-            const std::string& file = options.files[i];
-            if (Iwi2Dds(file.c_str(), options.tildes ? 1 : 0)) {
-                progress.Print(tintora::DdsPathFor(file, options.tildes) + "\n");
-            } else {
-                anyFailed = true;
-            }
-            progress.Done();
-        }
-    };
-    size_t threads = std::min<size_t>(total, std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t)
-        pool.emplace_back(worker);
-    worker();
-    for (std::thread& thread : pool)
-        thread.join();
-
-    progress.Finish();
-    std::fflush(stdout);
+    // Each file's lines, printed in the order given whatever order the conversions end in.
+    std::vector<std::string> printed(total);
+    std::vector<char> failed(total, 0);
+    const bool showProgress = total > 1 && TINTORA_ISATTY(TINTORA_FILENO(stderr));
+    bool anyFailed = false;
+    corvane::RunInOrder(
+        total, corvane::ChainsSharingNames(outputs),
+        [&](size_t i) {
+            tintora::FileConversion result = tintora::ConvertIwiFileSafely(options.files[i], options.tildes);
+            failed[i] = !result.ok;
+            printed[i] = result.ok ? result.ddsPath + "\n" : tintora::FailureOutput(result.failureText);
+        },
+        [&](size_t i) {
+            if (showProgress) std::fputs("\r\033[K", stderr);
+            std::fwrite(printed[i].data(), 1, printed[i].size(), stdout);
+            std::fflush(stdout);
+            anyFailed = anyFailed || failed[i];
+            printed[i] = {};
+        },
+        [&](size_t done) {
+            if (!showProgress) return;
+            std::fprintf(stderr, "\rtintora: converted %zu of %zu", done, total);
+            std::fflush(stderr);
+        });
+    if (showProgress) std::fputs("\r\033[K", stderr);
     return anyFailed ? kExitFailed : kExitConverted;
 }
