@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sys/mount.h>
+#include <unistd.h>
+
 using namespace corvane;
 using test::RunCli;
 using test::ScratchFolder;
@@ -98,4 +105,132 @@ TEST(Cli, ExportsManyDescriptorsInParallelWithTheirLinesTogether) {
     test::CliRun run = RunCli(args, dir.path());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, expected);
+}
+
+namespace {
+
+// Every file below folder, by its path relative to it, with its bytes.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), folder).string()] = test::ReadText(entry.path());
+    return files;
+}
+
+// A small file system mounted over a folder for the length of a test, where the machine lets
+// the tests mount one.
+class SmallFileSystem {
+  public:
+    SmallFileSystem(const std::string& at, bool readOnly, bool full) : at_(at) {
+        std::filesystem::create_directories(at);
+        if (mount("tmpfs", at.c_str(), "tmpfs", 0, "size=64k") != 0) return;
+        mounted_ = true;
+        if (full) { // fill it up
+            int fd = open((at + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+            std::vector<char> block(4096, 'x');
+            while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
+            }
+            if (fd >= 0) close(fd);
+        }
+        if (readOnly && mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+            umount2(at.c_str(), MNT_DETACH);
+            mounted_ = false;
+        }
+    }
+    ~SmallFileSystem() {
+        if (mounted_) umount2(at_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+  private:
+    std::string at_;
+    bool mounted_ = false;
+};
+
+} // namespace
+
+TEST(Cli, DescriptorsSharingMeshFilesGiveWhatOneAtATimeGives) {
+    // Sixteen descriptors in pairs that share their mesh file, so that their OBJ, MTL and Maya
+    // files share names: the second of each pair, in the order given, must win whole. The mesh
+    // is large enough for the two exports of a pair to overlap when they run side by side.
+    ScratchFolder dir;
+    fixture::Mesh large;
+    large.groups = {{20000, 0}};
+    large.vertices.resize(20000);
+    for (uint16_t v = 0; v + 2 < 20000; v += 3)
+        large.triangles.push_back({v, static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + 2)});
+    std::vector<std::string> descriptors;
+    for (int i = 0; i < 16; ++i) {
+        fixture::Model model = test::SmallModel("d" + std::to_string(i));
+        model.lods[0].meshFileName = "shared" + std::to_string(i / 2);
+        model.lods[0].meshes = {large};
+        model.lods[0].materials = {"mtl_" + std::to_string(i)};
+        fixture::WriteModel(dir.path(), model);
+        descriptors.push_back("xmodel/d" + std::to_string(i));
+    }
+    for (const char* command : {"obj", "ma"}) {
+        std::filesystem::remove_all(dir / "obj");
+        std::string oneAtATimeOut;
+        for (const std::string& descriptor : descriptors) {
+            test::CliRun one = RunCli({command, descriptor}, dir.path());
+            ASSERT_EQ(one.status, 0) << one.err;
+            oneAtATimeOut += one.out;
+        }
+        const auto oneAtATime = Snapshot(dir / "obj");
+        for (int run = 0; run < 5; ++run) {
+            std::filesystem::remove_all(dir / "obj");
+            std::vector<std::string> args = {command};
+            args.insert(args.end(), descriptors.begin(), descriptors.end());
+            test::CliRun all = RunCli(args, dir.path());
+            ASSERT_EQ(all.status, 0) << all.err;
+            EXPECT_EQ(all.out, oneAtATimeOut);
+            const auto together = Snapshot(dir / "obj");
+            ASSERT_EQ(together.size(), oneAtATime.size()) << command;
+            for (const auto& [name, bytes] : oneAtATime) // file by file: a diff of the whole would be huge
+                EXPECT_TRUE(together.count(name) && together.at(name) == bytes)
+                    << command << " run " << run << ": " << name;
+        }
+    }
+}
+
+TEST(Cli, FilesThatCannotBeWrittenAreNamedAndNothingPartialIsLeft) {
+    struct Case {
+        const char* what;
+        bool objIsAFile, readOnly, full;
+        const char* reason;
+    } cases[] = {
+        {"obj is a plain file", true, false, false, "Not a directory"},
+        {"obj is read-only", false, true, false, "Read-only file system"},
+        {"the disk is full", false, false, true, "No space left on device"},
+    };
+    const std::vector<std::vector<std::string>> commands = {
+        {"obj", "m_lod0.obj"}, {"ma", "m_lod0.ma"}, {"x", "m_lod0.x"}, {"tags", "m_tags.html"}};
+    for (const Case& c : cases) {
+        for (const auto& command : commands) {
+            ScratchFolder dir;
+            fixture::WriteModel(dir.path(), test::SmallModel("m"));
+            std::optional<SmallFileSystem> fileSystem;
+            if (c.objIsAFile) {
+                test::WriteText(dir / "obj", "not a folder");
+            } else {
+                fileSystem.emplace(dir / "obj", c.readOnly, c.full);
+                if (!fileSystem->mounted()) {
+                    GTEST_SKIP() << "cannot mount a small file system here, so \"" << c.what
+                                 << "\" is not tried";
+                }
+            }
+            const auto before = c.objIsAFile ? std::map<std::string, std::string>{} : Snapshot(dir / "obj");
+
+            test::CliRun run = RunCli({command[0], "xmodel/m"}, dir.path());
+            EXPECT_EQ(run.status, 1) << c.what << ", " << command[0];
+            EXPECT_NE(run.err.find("xmodel/../obj/" + command[1] + ": " + c.reason), std::string::npos)
+                << c.what << ", " << command[0] << ": " << run.err;
+            EXPECT_EQ(run.out, "") << c.what << ", " << command[0];
+            if (c.objIsAFile)
+                EXPECT_EQ(test::ReadText(dir / "obj"), "not a folder");
+            else
+                EXPECT_EQ(Snapshot(dir / "obj"), before) << c.what << ", " << command[0];
+        }
+    }
 }

@@ -4,8 +4,8 @@
 #include "FileIo.h"
 
 #include <algorithm>
-#include <exception>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 

@@ -224,7 +224,8 @@ TEST_F(Program, InputsOfOneDdsFileConvertInTheOrderGiven) {
     IwiWriter(6, 11, 8, 8).Levels({32, 8, 8, 8}).RealOffsets().Save(At("w_1.iwi"));
     for (int run = 0; run < 10; ++run) {
         const bool smallLast = run % 2 == 1;
-        std::string first = At(smallLast ? "w_1.iwi" : "w~1.iwi"), last = At(smallLast ? "w~1.iwi" : "w_1.iwi");
+        std::string first = At(smallLast ? "w_1.iwi" : "w~1.iwi"),
+                    last = At(smallLast ? "w~1.iwi" : "w_1.iwi");
         std::string out;
         EXPECT_EQ(Run(Tintora("--tildes " + first + " " + last)), 0);
         EXPECT_EQ(fs::file_size(At("w_1.dds")), smallLast ? 128u + 24 : 128u + 56) << run;
