@@ -329,3 +329,24 @@ TEST(MayaExport, NamesFromTheFileCannotBreakOutOfTheScene) {
     EXPECT_NE(run.scene.find("createNode joint -n \"j__system(_x_)_//\" -p \"j_arm\";"), std::string::npos);
     EXPECT_NE(run.scene.find("createNode lambert -n \"m_a_t_\";"), std::string::npos);
 }
+
+TEST(MayaExport, MeshNamesWithBlanksStayWholeInsideQuotes) {
+    // Real LOD names hold blanks ("weapon_g36m203 _lod21"): the scene's name stands only in
+    // quoted strings and comments, so it is kept as it is; a quote or a line end in it is not.
+    ScratchFolder dir;
+    Model model = ArmModel();
+    model.lods[0].meshFileName = "weapon_g36m203 _lod21";
+    model.lods[0].materials = {"mtl blank"};
+    MaRun run = ExportMa(dir, model, true);
+    ASSERT_TRUE(run.result) << run.result.error();
+    EXPECT_NE(run.scene.find("//Name: weapon_g36m203 _lod21\r\n"), std::string::npos);
+    EXPECT_NE(run.scene.find("\r\ncreateNode transform -n \"weapon_g36m203 _lod21\";\r\n"), std::string::npos);
+    EXPECT_NE(run.scene.find("createNode transform -n \"Mesh0\" -p \"weapon_g36m203 _lod21\";"), std::string::npos);
+    EXPECT_NE(run.scene.find("// End of weapon_g36m203 _lod21\r\n"), std::string::npos);
+    // Material names also stand outside quotes, so they keep one blank-free form.
+    EXPECT_NE(run.scene.find("connectAttr mtl_blankFILE.ot mtl_blank.it;"), std::string::npos);
+
+    model.lods[0].meshFileName = "two\nlines\"";
+    run = ExportMa(dir, model, true);
+    EXPECT_NE(run.scene.find("//Name: two_lines_\r\n"), std::string::npos);
+}

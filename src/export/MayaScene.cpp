@@ -291,7 +291,7 @@ Status ModelExporter::WriteMa(CXmodel& model, int lod, std::span<const XmodelMes
     TextFile out;
     if (Status opened = OpenOutput(out, model, lodRecord.meshFileName, ".ma"); !opened) return opened;
     const double s = settings_.scale ? kScaleFactor : 1.0;
-    const std::string sceneName = MayaName(lodRecord.meshFileName);
+    const std::string sceneName = MayaString(lodRecord.meshFileName);
 
     WriteHeader(out, model, sceneName, s);
     out.Print("\ncreateNode transform -n \"%s\";\n", sceneName);
@@ -309,7 +309,7 @@ Status ModelExporter::WriteMa(CXmodel& model, int lod, std::span<const XmodelMes
         distinct.push_back(&material);
         const std::string n = MayaName(material.name);
         out.Print(kShadingNodes, n, n, n, n);
-        out.Print(kShadingTexture, MayaName(material.GetColorMap()));
+        out.Print(kShadingTexture, MayaString(material.GetColorMap()));
         out.Print(kShadingEnd, n, n, n, n);
     }
     int link = 2;

@@ -13,9 +13,15 @@ namespace corvane {
 
 class TextFile;
 
-// A name from a model file made safe to stand in Maya's command language: quotes,
-// backslashes, semicolons, blanks and control characters become '_', so that no name can
-// end a string or a command of the scene. Names of real models never hold them.
+// A name from a model file that stands only inside a quoted string or a comment of Maya's
+// command language (the scene's name, a texture path): quotes, backslashes and control
+// characters become '_', so that it cannot end the string or the line. Blanks stay, as real
+// mesh names have them.
+std::string MayaString(const std::string& name);
+
+// A name that also stands outside quotes, as a command's argument (joints, materials): blanks
+// and semicolons become '_' as well, so that it cannot end the argument or the command. One
+// form everywhere, so that every mention names the same node.
 std::string MayaName(const std::string& name);
 
 // The joint hierarchy under "DefMeshTopNode".

@@ -102,12 +102,19 @@ bool BoundWhole(const XmodelMesh& mesh, const XmodelSkeleton& skeleton) {
 
 } // namespace
 
-std::string MayaName(const std::string& name) {
+std::string MayaString(const std::string& name) {
     std::string out = name;
     for (char& c : out) {
         unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\' || c == ';' || c == ' ' || u < 0x20 || u == 0x7f) c = '_';
+        if (c == '"' || c == '\\' || u < 0x20 || u == 0x7f) c = '_';
     }
+    return out;
+}
+
+std::string MayaName(const std::string& name) {
+    std::string out = MayaString(name);
+    for (char& c : out)
+        if (c == ';' || c == ' ') c = '_';
     return out;
 }
 
