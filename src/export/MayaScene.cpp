@@ -6,7 +6,7 @@
 #include "ModelExporter.h"
 #include "TextFile.h"
 
-#include "model/FileIo.h"
+#include "model/Text.h"
 #include "model/Xmodel.h"
 
 #include <algorithm>
@@ -17,12 +17,17 @@ namespace corvane {
 
 namespace {
 
-// The scene's fixed opening. Three lines are formats: the scene's name (kNameLine), the
-// perspective camera's position (kCameraLine) and its centre of interest (kInterestLine).
+// The formatted lines of the scene's opening: its name, the perspective camera's position and
+// its centre of interest.
+const char* const kNameLine = "//Name: %s\n";
+const char* const kCameraLine = "\tsetAttr \".t\" -type \"double3\" %f -%f %f ;\n";
+const char* const kInterestLine = "\tsetAttr \".coi\" %f ;\n";
+
+// The scene's fixed opening, with the formatted lines in their places.
 const char* const kSceneHeader[] = {
     "//Maya ASCII 6.0 scene\n",
     "//Created by Corvane 5.4\n",
-    "//Name: %s\n",
+    kNameLine,
     "//Codeset: 1252\n",
     "requires maya \"6.0\";\n",
     "currentUnit -l centimeter -a degree -t film;\n",
@@ -32,14 +37,14 @@ const char* const kSceneHeader[] = {
     "fileInfo \"cutIdentifier\" \"200612162224-692032\";\n",
     "createNode transform -s -n \"persp\";\n",
     "\tsetAttr \".v\" no;\n",
-    "\tsetAttr \".t\" -type \"double3\" %f -%f %f ;\n",
+    kCameraLine,
     "\tsetAttr \".r\" -type \"double3\" 75.0 0 45.0 ;\n",
     "createNode camera -s -n \"perspShape\" -p \"persp\";\n",
     "\tsetAttr -k off \".v\" no;\n",
     "\tsetAttr \".fl\" 34.999999999999993;\n",
     "\tsetAttr \".ncp\" 0.03937007874015748;\n",
     "\tsetAttr \".fcp\" 7874.0157480314956;\n",
-    "\tsetAttr \".coi\" %f ;\n",
+    kInterestLine,
     "\tsetAttr \".imn\" -type \"string\" \"persp\";\n",
     "\tsetAttr \".den\" -type \"string\" \"persp_depth\";\n",
     "\tsetAttr \".man\" -type \"string\" \"persp_mask\";\n",
@@ -136,9 +141,6 @@ const char* const kSceneHeader[] = {
     "connectAttr \"lightLinker1.msg\" \":lightList1.ln\" -na;\n",
     "\n\n",
 };
-constexpr size_t kNameLine = 2;
-constexpr size_t kCameraLine = 12;
-constexpr size_t kInterestLine = 19;
 
 const char* const kShadingNodes = "createNode shadingEngine -n \"%sSG\";\n"
                                   "\tsetAttr \".ihi\" 0;\n"
@@ -188,20 +190,6 @@ const char* const kMaterialConnections[] = {
     "\n",
 };
 
-// Each %s of line replaced by name and each %d by number.
-std::string Substitute(std::string_view line, const std::string& name, int number) {
-    std::string out;
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '%' && i + 1 < line.size() && (line[i + 1] == 's' || line[i + 1] == 'd')) {
-            out += line[i + 1] == 's' ? name : std::to_string(number);
-            ++i;
-        } else {
-            out += line[i];
-        }
-    }
-    return out;
-}
-
 void WriteHeader(TextFile& out, const CXmodel& model, const std::string& sceneName, double s) {
     // The perspective camera looks at the model from twice its lower corner.
     const double x = std::fabs(model.bounds[0]), y = std::fabs(model.bounds[1]),
@@ -210,15 +198,15 @@ void WriteHeader(TextFile& out, const CXmodel& model, const std::string& sceneNa
                 cy = static_cast<float>(2 * s * model.bounds[1]),
                 cz = static_cast<float>(2 * s * model.bounds[2]);
     const float interest = std::sqrt(cx * cx + cy * cy + cz * cz);
-    for (size_t i = 0; i < std::size(kSceneHeader); ++i) {
-        if (i == kNameLine)
-            out.Print(kSceneHeader[i], sceneName);
-        else if (i == kCameraLine)
-            out.Print(kSceneHeader[i], 2 * s * x, 2 * s * y, s * z);
-        else if (i == kInterestLine)
-            out.Print(kSceneHeader[i], interest);
+    for (const char* line : kSceneHeader) {
+        if (line == kNameLine)
+            out.Print(line, sceneName);
+        else if (line == kCameraLine)
+            out.Print(line, 2 * s * x, 2 * s * y, s * z);
+        else if (line == kInterestLine)
+            out.Print(line, interest);
         else
-            out.Write(kSceneHeader[i]);
+            out.Write(line);
     }
 }
 
@@ -315,7 +303,8 @@ Status ModelExporter::WriteMa(CXmodel& model, int lod, std::span<const XmodelMes
     int link = 2;
     for (const CMaterial* material : distinct) {
         for (const char* line : kMaterialConnections)
-            out.Write(Substitute(line, MayaName(material->name), link));
+            // Each %d is the link number and each %s the name (filled last: a name is data).
+            out.Write(ReplaceAll(ReplaceAll(line, "%d", std::to_string(link)), "%s", MayaName(material->name)));
         ++link;
     }
     for (size_t i = 0; i < shaded; ++i) {

@@ -5,6 +5,7 @@
 #include "TextFile.h"
 
 #include "model/FileIo.h"
+#include "model/Text.h"
 
 #include <map>
 
@@ -84,12 +85,6 @@ const char* const kMelVertexBinderEnd =
 // as they stand: outside a string they need no backslash.
 const char* const kMelRotate = "\tsetAttr %s.rotate -type \"double3\" %f %f %f;\n";
 const char* const kMelExecute = "\n\n// Execute it.\nBindMeshes();\nBindVertices();\n";
-
-std::string RemoveAll(std::string text, const std::string& piece) {
-    for (size_t at; (at = text.find(piece)) != std::string::npos;)
-        text.erase(at, piece.size());
-    return text;
-}
 
 std::string BoneName(const XmodelSkeleton& skeleton, int bone) {
     return MayaName(skeleton.bones[bone].name);
@@ -247,7 +242,7 @@ Status WriteMelScript(const CXmodel& model, std::span<const XmodelMesh> meshes,
             const int n = static_cast<int>(vertices.size());
             int items = 0;
             std::string selection = SelectionText(vertices, static_cast<int>(p), items);
-            selection = RemoveAll(RemoveAll(RemoveAll(selection, "\""), "\\n"), "\t+ ");
+            selection = ReplaceAll(ReplaceAll(ReplaceAll(selection, "\"", ""), "\\n", ""), "\t+ ", "");
             out.Print(kMelVertexBinderStart, binders, binders, n, j);
             out.Write(selection);
             out.Print(kMelVertexBinderEnd, j, binders, binders, n, j);

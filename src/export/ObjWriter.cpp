@@ -3,7 +3,7 @@
 #include "ModelExporter.h"
 #include "TextFile.h"
 
-#include "model/FileIo.h"
+#include "model/Text.h"
 #include "model/Xmodel.h"
 
 #include <algorithm>

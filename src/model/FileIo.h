@@ -26,7 +26,4 @@ bool AssetExists(const std::string& path);
 // The text after the last '/', the whole text when there is none.
 std::string FileNamePart(const std::string& path);
 
-// Every occurrence of from replaced by to.
-std::string ReplaceAll(std::string text, char from, char to);
-
 } // namespace corvane

@@ -3,6 +3,7 @@
 #include "ByteReader.h"
 #include "FileIo.h"
 #include "ModelVersion.h"
+#include "Text.h"
 #include "Reporter.h"
 
 namespace corvane {
@@ -31,12 +32,6 @@ std::string NameAt(std::span<const uint8_t> file, uint32_t offset) {
     ByteReader r(file);
     r.seek(offset);
     return r.cstring(kMaxNameLength);
-}
-
-std::string ReplaceAllText(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
 }
 
 } // namespace
@@ -69,7 +64,7 @@ CMaterial::CMaterial(int version, const std::string& materialsFolder, const std:
         settings.report().Diagnostic("The file:" + path + " does not exist.\n");
         return;
     }
-    std::string imagesFolder = ReplaceAllText(materialsFolder, "../materials/", "../images/");
+    std::string imagesFolder = ReplaceAll(materialsFolder, "../materials/", "../images/");
     Decode(*file, version, materialName, imagesFolder, settings);
 }
 
