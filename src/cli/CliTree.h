@@ -1,6 +1,6 @@
 #pragma once
-// The property tree printed by "corvane-cli info": indented text or JSON, each item with the
-// picture and emphasis the workbench gives it.
+// The property tree printed by "corvane-cli info": indented text or JSON, each item with its
+// picture and emphasis.
 
 #include "model/PropertyTree.h"
 
@@ -8,7 +8,7 @@
 
 namespace corvane {
 
-// The workbench's pictures of tree items, by their index in its image list.
+// The pictures of tree items, by their index in the tree's image list (JSON's "image").
 enum TreeImage {
     kImageBranch = 0,
     kImagePresent = 1,

@@ -103,8 +103,8 @@ int StatusOf(const Status& result, JobReporter& job) {
     return 1;
 }
 
-// The export commands create the obj folder beside the model folders, as the workbench does
-// when it sets up a working folder.
+// The export commands create the obj folder beside the model folders, as setting up a working
+// folder does.
 void EnsureObjFolder(const std::string& folder) {
     std::string obj = ObjFolderOf(folder);
     struct stat st;

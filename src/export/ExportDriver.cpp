@@ -34,7 +34,7 @@ class Failures {
 
 // The model of the descriptor, opened, with descriptor and skeleton read; fails when the file
 // cannot be read or is of no model version. A descriptor that yields no LOD table still gets
-// its (empty) exports, as the workbench writes them, but the command reports it.
+// its (empty) exports, but the command fails.
 Result<std::unique_ptr<CXmodel>> LoadModel(const std::string& xmodelFolder, const std::string& fileName,
                                            const ExportOptions& options, Failures& failures) {
     const std::string path = xmodelFolder + "/" + fileName;

@@ -1,6 +1,6 @@
 #pragma once
 // The export commands' drivers: they build a model of the descriptor's version, load it and
-// call the writers, as the workbench's export buttons do. Each command goes on past a file that
+// call the writers. Each command goes on past a file that
 // cannot be written and fails at its end, one line per failure: a descriptor that cannot be
 // read, a LOD that does not load, a file not written (named, with the reason).
 

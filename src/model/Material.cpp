@@ -99,7 +99,8 @@ void CMaterial::Decode(std::span<const uint8_t> file, int version, const std::st
             ResolveImageName(imagesFolder, NameAt(file, imageNameOffset), settings.convertTildes);
     }
 
-    // Looking the colour keys up adds them, as the game tools' material readers did.
+    // Looking the colour keys up adds them on purpose: a material without a colour map then
+    // lists "colorMap" empty and "ColorMap" as the name at the second offset.
     if (maps["ColorMap"].empty() && maps["colorMap"].empty())
         maps["ColorMap"] =
             ResolveImageName(imagesFolder, NameAt(file, fallbackOffset), settings.convertTildes);

@@ -1,5 +1,5 @@
 #pragma once
-// The structure of a model as the workbench's tree shows it, built as plain data: skeleton
+// The structure of a model as a tree of plain data: skeleton
 // file and tags, physics names, and per LOD the mesh file, distance, materials and the images
 // they use, every file marked present or missing. No mesh file is read.
 

@@ -10,7 +10,8 @@ namespace corvane {
 class Reporter {
   public:
     virtual ~Reporter() = default;
-    // A text the workbench shows in a message box.
+    // A text for the user: a message box in the windowed programs, standard error in the
+    // command-line ones.
     virtual void Message(const std::string& text) { (void)text; }
     // A text for the diagnostic channel (developers only).
     virtual void Diagnostic(const std::string& text) { (void)text; }
@@ -21,8 +22,8 @@ class Reporter {
 // A reporter that drops everything.
 Reporter& SilentReporter();
 
-// Switches the model code reads while it decodes. One value per command; the workbench
-// fills it from its settings and check boxes, corvane-cli from its options.
+// Switches the model code reads while it decodes. One value per command, which each program
+// fills from its settings or its options.
 struct ModelSettings {
     bool convertTildes = true;     // '~' becomes '_' in image file names
     bool placeRigidMeshes = false; // move rigid meshes to their bone's position
