@@ -82,14 +82,14 @@ size_t lastObjSize = 0;
 void BM_WriteObj(benchmark::State& state) {
     Fixture& f = Shared();
     CXmodelCoD4Surface surface;
-    surface.Decode(f.meshFile, f.skeleton);
+    (void)surface.Decode(f.meshFile, f.skeleton);
     BenchModel model;
     model.folder = f.folder + "/xmodel";
     model.fileName = "synthetic";
     model.lods.emplace_back().meshFileName = "synthetic_lod0";
     ModelExporter exporter({});
     for (auto _ : state)
-        exporter.WriteObj(model, 0, surface.meshes);
+        (void)exporter.WriteObj(model, 0, surface.meshes);
     lastObjSize = std::filesystem::file_size(f.folder + "/obj/synthetic_lod0.obj");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(lastObjSize));
     state.counters["MB"] = double(lastObjSize) / 1e6;

@@ -5,7 +5,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint8_t cod5 : {0, 1}) {
         corvane::CXmodelCoD4 model(cod5);
         model.folder = "/nonexistent-corvane/xmodel";
-        model.DecodeDescriptor({data, size});
+        (void)model.DecodeDescriptor({data, size});
     }
     return 0;
 }

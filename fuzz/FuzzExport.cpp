@@ -48,21 +48,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     corvane::CXmodelCoD4Surface surface;
     size_t meshStart = split + 2 < size ? split + 2 : size;
-    bool decoded = surface.Decode({data + meshStart, size - meshStart}, model.skeleton);
+    const bool decoded = surface.Decode({data + meshStart, size - meshStart}, model.skeleton).ok();
 
     corvane::ExportSettings settings;
     settings.exportHitboxes = true;
     settings.scale = size % 2;
     corvane::ModelExporter exporter(settings);
     if (decoded && !surface.meshes.empty()) {
-        exporter.WriteObj(model, 0, surface.meshes);
+        (void)exporter.WriteObj(model, 0, surface.meshes);
         model.bindSkin = 1;
         model.path = model.folder + "/" + model.fileName;
-        exporter.WriteMa(model, 0, surface.meshes);
+        (void)exporter.WriteMa(model, 0, surface.meshes);
         model.loadedMeshes = surface.meshes;
-        exporter.WriteX(model, 0);
+        (void)exporter.WriteX(model, 0);
     }
-    exporter.WriteMtl(model, 0);
-    exporter.WriteTagReport(model, "fuzz");
+    (void)exporter.WriteMtl(model, 0);
+    (void)exporter.WriteTagReport(model, "fuzz");
     return 0;
 }

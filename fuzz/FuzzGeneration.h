@@ -13,7 +13,7 @@ template <typename Model, typename Surface> int FuzzGeneration(const uint8_t* da
     if (data[0] % 2 == 0) {
         Model model;
         model.folder = "/nonexistent-corvane/xmodel";
-        model.DecodeDescriptor(file);
+        (void)model.DecodeDescriptor(file);
         return 0;
     }
     static const corvane::XmodelSkeleton skeleton = [] {
@@ -27,6 +27,6 @@ template <typename Model, typename Surface> int FuzzGeneration(const uint8_t* da
     settings.placeRigidMeshes = data[0] & 2;
     settings.itemListPath = "/nonexistent-corvane/itemdb.txt";
     Surface surface(settings);
-    surface.Decode(file, skeleton);
+    (void)surface.Decode(file, skeleton);
     return 0;
 }

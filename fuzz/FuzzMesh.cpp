@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         corvane::ModelSettings settings;
         settings.placeRigidMeshes = place;
         corvane::CXmodelCoD4Surface surface(settings);
-        surface.Decode({data, size}, skeleton);
+        (void)surface.Decode({data, size}, skeleton);
     }
     return 0;
 }
