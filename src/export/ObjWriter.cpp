@@ -6,7 +6,7 @@
 #include "model/Text.h"
 #include "model/Xmodel.h"
 
-#include <algorithm>
+#include <unordered_set>
 
 namespace corvane {
 
@@ -202,11 +202,10 @@ Status ModelExporter::WriteMtl(const CXmodel& model, int lod) {
     TextFile out;
     if (Status opened = OpenOutput(out, model, lodRecord.meshFileName, ".mtl"); !opened) return opened;
     const char* const prefix = "../images/";
-    std::vector<std::string> written;
+    std::unordered_set<std::string> written;
     if (lodRecord.present == 1 && lodRecord.materialCount > 0) {
         for (const CMaterial& material : lodRecord.materials) {
-            if (std::find(written.begin(), written.end(), material.name) != written.end()) continue;
-            written.push_back(material.name);
+            if (!written.insert(material.name).second) continue;
             if (model.version == kVersionUO) {
                 const std::string n = MaterialNameUO(material.name);
                 out.Print("newmtl %s\nillum 4\nKd 0.00 0.00 0.00\nKa 0.00 0.00 0.00\nTf 1.00 1.00 1.00\n"

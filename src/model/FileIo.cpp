@@ -1,9 +1,12 @@
 #include "FileIo.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvane {
 
@@ -11,7 +14,7 @@ namespace {
 
 bool IsFile(const std::string& path) {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool EqualIgnoringAsciiCase(const char* a, const std::string& b) {
@@ -27,20 +30,44 @@ bool EqualIgnoringAsciiCase(const char* a, const std::string& b) {
 
 } // namespace
 
-std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
-    if (!IsFile(path)) return std::nullopt;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::nullopt;
-    std::vector<uint8_t> data;
+Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path, uint64_t maxSize) {
+    if (!IsFile(path)) return Fail("The file " + path + " is missing or not a regular file.");
+    // Not blocking: should the path have turned into a pipe since, opening it cannot wait.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return Fail("The file " + path + " cannot be opened: " + std::strerror(errno) + ".");
     struct stat st;
-    if (fstat(fileno(f), &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        data.insert(data.end(), chunk, chunk + n);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return std::nullopt;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return Fail("The file " + path + " is not a regular file.");
+    }
+    if (static_cast<uint64_t>(st.st_size) > maxSize) {
+        close(fd);
+        return Fail("The file " + path + " is too large to be what its name says (" + std::to_string(st.st_size) +
+                    " bytes; at most " + std::to_string(maxSize) + ").");
+    }
+    std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
+    size_t have = 0;
+    // One byte more than its size, to notice a file that grows while it is read.
+    uint8_t extra;
+    for (;;) {
+        uint8_t* into = have < data.size() ? data.data() + have : &extra;
+        size_t want = have < data.size() ? data.size() - have : 1;
+        ssize_t n = read(fd, into, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int error = errno;
+            close(fd);
+            return Fail("The file " + path + " cannot be read: " + std::strerror(error) + ".");
+        }
+        if (n == 0) break;
+        if (have >= data.size()) {
+            close(fd);
+            return Fail("The file " + path + " changed while it was read.");
+        }
+        have += static_cast<size_t>(n);
+    }
+    close(fd);
+    data.resize(have);
     return data;
 }
 
@@ -69,6 +96,14 @@ std::string ResolveAssetPath(const std::string& path) {
 
 bool AssetExists(const std::string& path) {
     return IsFile(ResolveAssetPath(path));
+}
+
+bool IsPlainFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    if (name.find_first_of("/\\") != std::string_view::npos) return false;
+    const bool drivePrefix = name.size() >= 2 && name[1] == ':' &&
+                             ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+    return !drivePrefix;
 }
 
 std::string FileNamePart(const std::string& path) {

@@ -2,18 +2,30 @@
 // File-system services of the readers: whole-file reads, existence tests and the
 // case-insensitive asset lookup the games' data relies on.
 
+#include "Result.h"
+
 #include <cstdint>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
 
-// The whole file, or nothing when it cannot be opened (a directory counts as missing).
-std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path);
+// The largest files the readers take: far above any real file of each kind, so that a file no
+// game wrote is refused before its bytes are held in memory.
+inline constexpr uint64_t kMaxMeshFileSize = uint64_t(64) << 20;
+inline constexpr uint64_t kMaxSmallFileSize = uint64_t(16) << 20; // descriptors, skeletons, materials, item lists
 
-// True when an entry exists at path and is not a directory.
+// The whole regular file, no larger than maxSize. Folders, devices, pipes and sockets are not
+// read, so that no name can make a reader wait or read without end.
+Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path, uint64_t maxSize = kMaxSmallFileSize);
+
+// True when a regular file exists at path.
 bool FileExists(const std::string& path);
+
+// Whether a name taken from a model file names a file inside its folder: not empty, not "." or
+// "..", no folder separator, no drive prefix. Other names are never joined to a folder.
+bool IsPlainFileName(std::string_view name);
 
 // The path of the asset named by path: path itself when a file exists there, else the one
 // entry of its folder whose name equals the last component ignoring ASCII case (the first in

@@ -38,6 +38,8 @@ std::string NameAt(std::span<const uint8_t> file, uint32_t offset) {
 
 std::string ResolveImageName(const std::string& imagesFolder, const std::string& imageName,
                              bool convertTildes) {
+    // A name that would lead out of the images folder is never looked for.
+    if (!IsPlainFileName(imageName)) return imageName + ".iwi";
     std::string probe = imagesFolder + imageName + ".dds";
     if (convertTildes) {
         size_t slash = probe.find_last_of('/');
@@ -57,11 +59,17 @@ CMaterial::CMaterial(int version, const std::string& materialsFolder, const std:
         maps["ColorMap"] = materialName;
         return;
     }
+    name = materialName;
+    if (!IsPlainFileName(materialName)) {
+        settings.report().Diagnostic("The material name \"" + materialName + "\" is not a file name.\n");
+        return;
+    }
     std::string path = materialsFolder + materialName;
-    auto file = ReadFileBytes(ResolveAssetPath(path));
+    const std::string found = ResolveAssetPath(path);
+    auto file = ReadFileBytes(found);
     if (!file) {
-        name = materialName;
-        settings.report().Diagnostic("The file:" + path + " does not exist.\n");
+        settings.report().Diagnostic(FileExists(found) ? file.error() + "\n"
+                                                       : "The file:" + path + " does not exist.\n");
         return;
     }
     std::string imagesFolder = ReplaceAll(materialsFolder, "../materials/", "../images/");

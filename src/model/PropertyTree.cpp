@@ -10,6 +10,7 @@
 #include "XmodelUO.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace corvane {
 
@@ -20,7 +21,8 @@ using Kind = TreeItem::Kind;
 // An item for the file name in folder.
 void AddFileItem(TreeItem& parent, const std::string& text, Kind kind, const std::string& folder,
                  const std::string& name, TreeItem** added = nullptr) {
-    TreeItem& item = parent.Add(text, kind, AssetExists(folder + name));
+    // A name that would lead out of its folder stands for no file: it shows as missing.
+    TreeItem& item = parent.Add(text, kind, IsPlainFileName(name) && AssetExists(folder + name));
     item.fileName = name;
     if (added) *added = &item;
 }
@@ -28,29 +30,34 @@ void AddFileItem(TreeItem& parent, const std::string& text, Kind kind, const std
 void AddMaterials(TreeItem& materialsItem, const XmodelLod& lod, const std::string& workingFolder,
                   bool showMaps) {
     const std::string imagesFolder = workingFolder + "/images/";
+    // A material is listed once, and not at all when its name is the text of an item already
+    // under materialsItem (or materialsItem's own).
+    std::unordered_set<std::string> shown{materialsItem.text};
     for (const CMaterial& material : lod.materials) {
-        if (FindItem(materialsItem, material.name)) continue;
+        if (shown.count(material.name)) continue;
         TreeItem* item = nullptr;
         AddFileItem(materialsItem, material.name, Kind::Material, workingFolder + "/materials/",
                     material.name, &item);
+        shown.insert(material.name);
         if (!item->present) continue;
         if (!showMaps) {
             std::string colour = material.GetColorMap();
             if (!colour.empty()) AddFileItem(*item, colour, Kind::Image, imagesFolder, colour);
-            continue;
+        } else {
+            for (const auto& [mapName, imageName] : material.maps)
+                if (!imageName.empty())
+                    AddFileItem(*item, mapName + ": " + imageName, Kind::Image, imagesFolder, imageName);
         }
-        for (const auto& [mapName, imageName] : material.maps)
-            if (!imageName.empty())
-                AddFileItem(*item, mapName + ": " + imageName, Kind::Image, imagesFolder, imageName);
+        for (const TreeItem& image : item->children)
+            shown.insert(image.text);
     }
 }
 
 // Version 14: each material name once, in first-seen order, marked by its file in skins.
 void AddSkins(TreeItem& materialsItem, const XmodelLod& lod, const std::string& workingFolder) {
-    std::vector<std::string> seen;
+    std::unordered_set<std::string> seen;
     for (const CMaterial& material : lod.materials) {
-        if (std::find(seen.begin(), seen.end(), material.name) != seen.end()) continue;
-        seen.push_back(material.name);
+        if (!seen.insert(material.name).second) continue;
         AddFileItem(materialsItem, material.name, Kind::Skin, workingFolder + "/skins/", material.name);
     }
 }

@@ -7,6 +7,7 @@
 #include "Skeleton.h"
 
 #include <algorithm>
+#include <map>
 
 namespace corvane {
 
@@ -133,16 +134,24 @@ void CXmodel::WriteHitBoxCube(TextFile& out, const float box[6], const std::stri
 
 Status CXmodel::Open(const std::string& folderName, const std::string& name) {
     path = folderName + "/" + name;
-    std::string found = ResolveAssetPath(path);
-    auto file = ReadFileBytes(found);
-    if (!file) return Fail("The file " + path + " cannot be read.");
+    if (!IsPlainFileName(name)) return Fail("The name \"" + name + "\" is not a file name.");
+    auto file = ReadFileBytes(ResolveAssetPath(path), MaxFileSize());
+    if (!file) return Fail(file.error());
     folder = folderName;
     fileName = name;
-    filePath_ = found;
-    ByteReader r(*file);
+    contents_ = std::move(*file);
+    ByteReader r(contents_);
     version = r.u16();
     isOpen = 1;
     return {};
+}
+
+uint64_t CXmodel::MaxFileSize() const {
+    return kMaxSmallFileSize;
+}
+
+uint64_t CXmodelSurface::MaxFileSize() const {
+    return kMaxMeshFileSize;
 }
 
 std::span<XmodelMesh> CXmodel::GetMeshes(uint16_t& count) {
@@ -169,19 +178,18 @@ size_t CXmodel::MeasureString(const ByteReader& file) {
     return file.measureString();
 }
 
-std::optional<std::vector<uint8_t>> CXmodel::ReadOwnFile() const {
-    return isOpen ? ReadFileBytes(filePath_) : std::nullopt;
+std::optional<std::span<const uint8_t>> CXmodel::ReadOwnFile() const {
+    if (!isOpen) return std::nullopt;
+    return std::span<const uint8_t>(contents_);
 }
 
-Result<std::vector<uint8_t>> CXmodel::DescriptorBytes() {
+Result<std::span<const uint8_t>> CXmodel::DescriptorBytes() {
     FreeLods();
     if (!isOpen) return Fail("The descriptor " + path + " cannot be opened.");
     if (version != expectedVersion_)
         return Fail("The descriptor " + path + " is not a version " + std::to_string(expectedVersion_) +
                     " descriptor.");
-    auto file = ReadOwnFile();
-    if (!file) return Fail("The descriptor " + path + " cannot be read.");
-    return std::move(*file);
+    return *ReadOwnFile();
 }
 
 Status CXmodel::ReadLodTable(ByteReader& r) {
@@ -217,13 +225,23 @@ Status CXmodel::ReadLodTable(ByteReader& r) {
         lods[i].distance = distances[i];
         lods[i].meshFileName = names[i];
     }
+    // Each material file is decoded once, however many times the lists name it.
+    std::map<std::string, const CMaterial*> decoded;
     for (XmodelLod& lod : lods) {
         uint16_t count = r.u16();
         if (!r.fits(count, 1)) return damaged("a material list runs past the end");
         lod.materialCount = count;
         lod.materials.reserve(count);
-        for (uint16_t m = 0; m < count; ++m)
-            lod.materials.emplace_back(version, MaterialsFolder(*this), r.name62(), settings_);
+        for (uint16_t m = 0; m < count; ++m) {
+            std::string name = r.name62();
+            auto known = decoded.find(name);
+            if (known != decoded.end()) {
+                lod.materials.push_back(*known->second);
+                continue;
+            }
+            lod.materials.emplace_back(version, MaterialsFolder(*this), name, settings_);
+            decoded.emplace(std::move(name), &lod.materials.back());
+        }
     }
     if (r.overrun()) return damaged("the file ends before its material lists");
     hitBoxOffset = static_cast<int32_t>(r.pos());
@@ -249,10 +267,15 @@ void CXmodel::ReadSkeleton() {
         skeleton = OneBoneSkeleton();
         return;
     }
-    std::string partsPath = PartsFolder(*this) + lods[0].meshFileName;
-    auto file = ReadFileBytes(ResolveAssetPath(partsPath));
+    const std::string& name = lods[0].meshFileName;
+    std::string partsPath = PartsFolder(*this) + name;
+    auto file = IsPlainFileName(name) ? ReadFileBytes(ResolveAssetPath(partsPath))
+                                      : Fail("the name \"" + name + "\" is not a file name");
     const bool hitBoxAfterName = expectedVersion_ == kVersionUO;
     if (!file) {
+        // A missing skeleton file is common (static props); only a refused one is worth a word.
+        if (IsPlainFileName(name) && FileExists(ResolveAssetPath(partsPath)))
+            settings_.report().Diagnostic(partsPath + ": " + file.error() + "\n");
         skeleton = OneBoneSkeleton();
         return;
     }
@@ -273,8 +296,7 @@ Status CXmodel::LoadSurfaces(int lod, bool forPreview) {
     if (lod < 0 || lod >= lodCount) return Fail("The model has no LOD " + std::to_string(lod) + ".");
     std::unique_ptr<CXmodelSurface> surface = NewSurface();
     if (!surface) return Fail("The model " + path + " has no mesh files of its own.");
-    if (!surface->Open(SurfsFolder(*this), lods[lod].meshFileName))
-        return Fail("The mesh file " + surface->path + " is missing.");
+    if (Status opened = surface->Open(SurfsFolder(*this), lods[lod].meshFileName); !opened) return opened;
     if (Status decoded = surface->DecodeSurfaces(skeleton); !decoded) return decoded;
     auto meshesRead = surface->GetMeshes(loadedMeshCount);
     if (loadedMeshCount < 1) {

@@ -127,7 +127,8 @@ class CXmodel {
     // file is opened). The LOD table is left empty.
     Result<std::vector<std::string>> ReadLodNames();
 
-    // Reads the file's version; fails when the file cannot be read.
+    // Reads the file (kept for the readers) and its version. Fails when fileName is not a plain
+    // file name, or the file is missing, not a regular file or too large for its kind.
     Status Open(const std::string& folder, const std::string& fileName);
     int GetVersion() const { return version; }
     std::span<XmodelMesh> GetMeshes(uint16_t& count);
@@ -173,8 +174,10 @@ class CXmodel {
     // A fresh, unopened mesh holder of the generation; none for the bare base.
     virtual std::unique_ptr<CXmodelSurface> NewSurface() const { return nullptr; }
 
-    // The bytes of the file this object opened.
-    std::optional<std::vector<uint8_t>> ReadOwnFile() const;
+    // The bytes of the file this object opened; nothing before Open succeeded.
+    std::optional<std::span<const uint8_t>> ReadOwnFile() const;
+    // The largest file Open takes for this class.
+    virtual uint64_t MaxFileSize() const;
 
     ModelSettings settings_;
     const int expectedVersion_;
@@ -184,7 +187,7 @@ class CXmodel {
   private:
     // The descriptor's bytes, after freeing the LOD table; fails when the model is not open
     // or not of the expected version.
-    Result<std::vector<uint8_t>> DescriptorBytes();
+    Result<std::span<const uint8_t>> DescriptorBytes();
     // What every generation's descriptor holds after its own header: the LOD entries, the
     // collision pieces and one material list per LOD. Fills the LOD table and hitBoxOffset.
     Status ReadLodTable(ByteReader& file);
@@ -197,7 +200,7 @@ class CXmodel {
     bool hasLodTable_ = false;
     IModelWriter* writer_ = nullptr;
     IPreviewRenderer* renderer_ = nullptr;
-    std::string filePath_; // where the file opened as path was found (letter case may differ)
+    std::vector<uint8_t> contents_; // the file opened
 };
 
 // The mesh holder of a generation: it opens one mesh file and decodes its meshes.
@@ -211,6 +214,7 @@ class CXmodelSurface : public CXmodel {
     virtual Status Decode(std::span<const uint8_t> file, const XmodelSkeleton& skeleton) = 0;
 
   protected:
+    uint64_t MaxFileSize() const override;
     // Reads a mesh file's version and mesh count and makes room for the meshes; fails for
     // another version or a count the file cannot hold.
     Status ReadMeshFileHeader(ByteReader& file, size_t smallestMeshBlock);
