@@ -326,7 +326,16 @@ TEST(MayaExport, NamesFromTheFileCannotBreakOutOfTheScene) {
     model.lods[0].materials = {"m\"a t;"};
     MaRun run = ExportMa(dir, model, true);
     EXPECT_EQ(run.scene.find("system(\""), std::string::npos);
-    EXPECT_NE(run.scene.find("createNode joint -n \"j__system(_x_)_//\" -p \"j_arm\";"), std::string::npos);
+    EXPECT_NE(run.scene.find("createNode joint -n \"j__system__x_____\" -p \"j_arm\";"), std::string::npos);
+    // Unquoted in MEL, only what real names use passes: no substitution, comment or bracket.
+    model.skeleton.bones[2].name = "a`ls`$x/*b*/[c]";
+    run = ExportMa(dir, model, true);
+    EXPECT_NE(run.scene.find("createNode joint -n \"a_ls__x__b___c_\""), std::string::npos);
+    for (const std::string* text : {&run.scene, &run.mel}) {
+        EXPECT_EQ(text->find('`'), std::string::npos);
+        EXPECT_EQ(text->find("$x"), std::string::npos);
+        EXPECT_EQ(text->find("[c]"), std::string::npos);
+    }
     EXPECT_NE(run.scene.find("createNode lambert -n \"m_a_t_\";"), std::string::npos);
 }
 
@@ -346,7 +355,8 @@ TEST(MayaExport, MeshNamesWithBlanksStayWholeInsideQuotes) {
     // Material names also stand outside quotes, so they keep one blank-free form.
     EXPECT_NE(run.scene.find("connectAttr mtl_blankFILE.ot mtl_blank.it;"), std::string::npos);
 
-    model.lods[0].meshFileName = "two\nlines\"";
+    model.lods[0].meshFileName = "quo\"ted";
     run = ExportMa(dir, model, true);
-    EXPECT_NE(run.scene.find("//Name: two_lines_\r\n"), std::string::npos);
+    EXPECT_NE(run.scene.find("//Name: quo_ted\r\n"), std::string::npos);
+    EXPECT_NE(run.scene.find("createNode transform -n \"quo_ted\";"), std::string::npos);
 }

@@ -19,9 +19,10 @@ class TextFile;
 // mesh names have them.
 std::string MayaString(const std::string& name);
 
-// A name that also stands outside quotes, as a command's argument (joints, materials): blanks
-// and semicolons become '_' as well, so that it cannot end the argument or the command. One
-// form everywhere, so that every mention names the same node.
+// A name that also stands outside quotes, as a command's argument (joints, materials): only
+// the characters real names use (letters, digits, '_', '-', '~', ':') are kept, every other
+// becomes '_', so that it cannot end the argument or the command, nor quote, comment or
+// substitute anything. One form everywhere, so that every mention names the same node.
 std::string MayaName(const std::string& name);
 
 // The joint hierarchy under "DefMeshTopNode".

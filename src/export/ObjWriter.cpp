@@ -58,8 +58,8 @@ void WriteObjHeader(TextFile& out, const char* createdBy, const CXmodel& model, 
                     bool scale) {
     out.Write(kWebPageLine);
     out.Write(createdBy);
-    out.Print("# Created from: %s\n\n", model.fileName);
-    out.Print("mtllib %s.mtl\n\n", lod.meshFileName);
+    out.Print("# Created from: %s\n\n", OneLine(model.fileName));
+    out.Print("mtllib %s.mtl\n\n", OneLine(lod.meshFileName));
     if (scale) out.Write("\n# Model is scaled up by 2.54\n\n");
 }
 
@@ -118,7 +118,7 @@ Status ModelExporter::WriteObj(const CXmodel& model, int lod, std::span<const Xm
         WriteVertices(out, mesh, factor);
         out.Print("\ns off\ng Group%i\n", static_cast<long long>(k));
         if (k < lodRecord.materials.size())
-            out.Print("usemtl %s\n", ReplaceAll(lodRecord.materials[k].name, '-', '_'));
+            out.Print("usemtl %s\n", OneLine(ReplaceAll(lodRecord.materials[k].name, '-', '_')));
 
         long long faces = 0;
         if (!mesh.faceLists.empty()) {
@@ -150,7 +150,7 @@ Status ModelExporter::WriteObjUO(CXmodel& model, int lod) {
         WriteVertices(out, mesh, scale ? kScaleFactor : 1.0);
         out.Print("\ns off\ng Group%i\n\n", static_cast<long long>(k));
         if (k < lodRecord.materials.size())
-            out.Print("usemtl %s\n", MaterialNameUO(lodRecord.materials[k].name));
+            out.Print("usemtl %s\n", OneLine(MaterialNameUO(lodRecord.materials[k].name)));
         // Triangle strips: every index after the second closes a triangle with the two before
         // it, the winding turning over from one triangle to the next.
         for (const XmodelFaceList& strip : mesh.faceLists) {
@@ -176,7 +176,7 @@ void ModelExporter::WriteHitBoxes(const CXmodel& model, TextFile& out, bool scal
         float box[6];
         for (int c = 0; c < 6; ++c)
             box[c] = bone.hitBox[c] + bone.position[c % 3];
-        WriteHitBoxCube(out, box, ReplaceAll(bone.name, ' ', '_'), scaled);
+        WriteHitBoxCube(out, box, OneLine(ReplaceAll(bone.name, ' ', '_')), scaled);
     }
 }
 
@@ -207,20 +207,20 @@ Status ModelExporter::WriteMtl(const CXmodel& model, int lod) {
         for (const CMaterial& material : lodRecord.materials) {
             if (!written.insert(material.name).second) continue;
             if (model.version == kVersionUO) {
-                const std::string n = MaterialNameUO(material.name);
+                const std::string n = OneLine(MaterialNameUO(material.name));
                 out.Print("newmtl %s\nillum 4\nKd 0.00 0.00 0.00\nKa 0.00 0.00 0.00\nTf 1.00 1.00 1.00\n"
                           "map_Kd ../skins/%s\n",
-                          n, material.name);
+                          n, OneLine(material.name));
             } else {
                 out.Print("newmtl %s\nillum 4\nKd 0.00 0.00 0.00\nKa 0.00 0.00 0.00\nTf 1.00 1.00 1.00\n",
-                          ReplaceAll(material.name, '-', '_'));
+                          OneLine(ReplaceAll(material.name, '-', '_')));
                 // Images not yet converted to DDS are left out.
                 auto usable = [](const std::string& image) {
                     return !image.empty() && image.find(".iwi") == std::string::npos;
                 };
-                std::string colour = material.GetMap(CMaterial::Colour);
-                std::string specular = material.GetMap(CMaterial::Specular);
-                std::string normal = material.GetMap(CMaterial::Normal);
+                std::string colour = OneLine(material.GetMap(CMaterial::Colour));
+                std::string specular = OneLine(material.GetMap(CMaterial::Specular));
+                std::string normal = OneLine(material.GetMap(CMaterial::Normal));
                 if (usable(colour)) out.Print("map_Kd %s%s\n", prefix, colour);
                 if (usable(specular)) out.Print("map_Ks %s%s\n", prefix, specular);
                 if (usable(normal)) out.Print("bump -bm 0.09 %s%s\n", prefix, normal);

@@ -1,5 +1,8 @@
 #include "TextFile.h"
 
+#include "model/FileIo.h"
+#include "model/Text.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -111,8 +114,8 @@ Error NoSuchLod(int lod) {
 }
 
 bool IsSafeOutputName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\\') == std::string::npos;
+    // A control character would also split the path where the programs print it.
+    return IsPlainFileName(name) && OneLine(name) == name;
 }
 
 } // namespace corvane

@@ -56,8 +56,8 @@ class TextFile {
     std::string scratch_;
 };
 
-// Whether a name taken from a model file can name an output file in the obj folder: no
-// folder separators and no "." or ".." that would lead the file elsewhere.
+// Whether a name taken from a model file can name an output file in the obj folder: a plain
+// file name (nothing that would lead the file elsewhere) without control characters.
 bool IsSafeOutputName(const std::string& name);
 
 // The failure of a writer asked for a LOD the model does not have.

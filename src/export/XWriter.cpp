@@ -3,6 +3,7 @@
 #include "ModelExporter.h"
 #include "TextFile.h"
 
+#include "model/Text.h"
 #include "model/Xmodel.h"
 
 namespace corvane {
@@ -101,8 +102,10 @@ Status ModelExporter::WriteX(const CXmodel& model, int lod) {
         out.Write("\t\t0;\n\n");
         out.Write(kMaterial);
         out.Write("\t\t\tTextureFilename\n\t\t\t{\n");
+        // Inside a quoted string: neither a quote nor a line end of the name may end it.
         out.Print("\t\t\t\t\"../images/%s\";\n",
-                  k < lodRecord.materials.size() ? lodRecord.materials[k].GetColorMap() : "");
+                  k < lodRecord.materials.size() ? ReplaceAll(OneLine(lodRecord.materials[k].GetColorMap()), '"', '_')
+                                                 : std::string());
         out.Write("\t\t\t}\n\t\t}\n\t}\n}\n\n");
     }
     return Finish(out);

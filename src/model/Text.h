@@ -22,4 +22,12 @@ inline std::string ReplaceAll(std::string text, std::string_view from, std::stri
     return text;
 }
 
+// A name from a file as it may stand on a line of a text format: control characters (a line
+// end among them) become '_', so that the name cannot end its line.
+inline std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
+    return text;
+}
+
 } // namespace corvane
