@@ -19,4 +19,12 @@ ninja -C "$root/build-sanitize"
 CORVANE_TEST_SCALE=20 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
 "$root/scripts/fuzz.sh" "$root/build-sanitize" "${FUZZ_SECONDS:-20}"
+
+echo "== the conversion library's threads (ThreadSanitizer)" >&2
+CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_TESTS=ON \
+  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
+  -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
+ninja -C "$root/build-tsan" tintora_tests
+TSAN_OPTIONS=halt_on_error=1 "$root/build-tsan/bin/tintora_tests" --gtest_filter='Reporter.*:Program.*'
+
 echo "== all tests passed" >&2

@@ -349,8 +349,10 @@ TEST(MayaExport, MeshNamesWithBlanksStayWholeInsideQuotes) {
     MaRun run = ExportMa(dir, model, true);
     ASSERT_TRUE(run.result) << run.result.error();
     EXPECT_NE(run.scene.find("//Name: weapon_g36m203 _lod21\r\n"), std::string::npos);
-    EXPECT_NE(run.scene.find("\r\ncreateNode transform -n \"weapon_g36m203 _lod21\";\r\n"), std::string::npos);
-    EXPECT_NE(run.scene.find("createNode transform -n \"Mesh0\" -p \"weapon_g36m203 _lod21\";"), std::string::npos);
+    EXPECT_NE(run.scene.find("\r\ncreateNode transform -n \"weapon_g36m203 _lod21\";\r\n"),
+              std::string::npos);
+    EXPECT_NE(run.scene.find("createNode transform -n \"Mesh0\" -p \"weapon_g36m203 _lod21\";"),
+              std::string::npos);
     EXPECT_NE(run.scene.find("// End of weapon_g36m203 _lod21\r\n"), std::string::npos);
     // Material names also stand outside quotes, so they keep one blank-free form.
     EXPECT_NE(run.scene.find("connectAttr mtl_blankFILE.ot mtl_blank.it;"), std::string::npos);

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,7 +136,7 @@ std::vector<std::string> OutputNames(const std::string& descriptor, const Option
     return names;
 }
 
-void RunOne(const Options& options, const std::string& descriptor, JobReporter& job) {
+void RunCommand(const Options& options, const std::string& descriptor, JobReporter& job) {
     std::string folder, name;
     SplitDescriptor(descriptor, folder, name);
     ExportOptions exportOptions = options.exportOptions;
@@ -170,6 +172,19 @@ void RunOne(const Options& options, const std::string& descriptor, JobReporter& 
         job.status = StatusOf(ExportXFile(options.lod, folder, name, exportOptions), job);
     } else if (options.command == "tags") {
         job.status = StatusOf(WriteTagReportFor(folder, name, exportOptions), job);
+    }
+}
+
+// One descriptor's command; whatever goes wrong in it ends it alone, never the others.
+void RunOne(const Options& options, const std::string& descriptor, JobReporter& job) {
+    try {
+        RunCommand(options, descriptor, job);
+    } catch (const std::bad_alloc&) {
+        JobReporter::AddLine(job.err, "corvane-cli: " + descriptor + ": out of memory");
+        job.status = 1;
+    } catch (const std::exception& e) {
+        JobReporter::AddLine(job.err, "corvane-cli: " + descriptor + ": " + e.what());
+        job.status = 1;
     }
 }
 

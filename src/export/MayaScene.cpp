@@ -304,7 +304,8 @@ Status ModelExporter::WriteMa(CXmodel& model, int lod, std::span<const XmodelMes
     for (const CMaterial* material : distinct) {
         for (const char* line : kMaterialConnections)
             // Each %d is the link number and each %s the name (filled last: a name is data).
-            out.Write(ReplaceAll(ReplaceAll(line, "%d", std::to_string(link)), "%s", MayaName(material->name)));
+            out.Write(
+                ReplaceAll(ReplaceAll(line, "%d", std::to_string(link)), "%s", MayaName(material->name)));
         ++link;
     }
     for (size_t i = 0; i < shaded; ++i) {

@@ -109,8 +109,8 @@ std::string MayaString(const std::string& name) {
 std::string MayaName(const std::string& name) {
     std::string out = name;
     for (char& c : out) {
-        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                          c == '-' || c == '~' || c == ':';
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                          c == '_' || c == '-' || c == '~' || c == ':';
         if (!kept) c = '_';
     }
     return out;

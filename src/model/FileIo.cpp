@@ -42,8 +42,8 @@ Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path, uint64_t max
     }
     if (static_cast<uint64_t>(st.st_size) > maxSize) {
         close(fd);
-        return Fail("The file " + path + " is too large to be what its name says (" + std::to_string(st.st_size) +
-                    " bytes; at most " + std::to_string(maxSize) + ").");
+        return Fail("The file " + path + " is too large to be what its name says (" +
+                    std::to_string(st.st_size) + " bytes; at most " + std::to_string(maxSize) + ").");
     }
     std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
     size_t have = 0;

@@ -14,7 +14,8 @@ namespace corvane {
 // The largest files the readers take: far above any real file of each kind, so that a file no
 // game wrote is refused before its bytes are held in memory.
 inline constexpr uint64_t kMaxMeshFileSize = uint64_t(64) << 20;
-inline constexpr uint64_t kMaxSmallFileSize = uint64_t(16) << 20; // descriptors, skeletons, materials, item lists
+inline constexpr uint64_t kMaxSmallFileSize = uint64_t(16)
+                                              << 20; // descriptors, skeletons, materials, item lists
 
 // The whole regular file, no larger than maxSize. Folders, devices, pipes and sockets are not
 // read, so that no name can make a reader wait or read without end.

@@ -3,8 +3,8 @@
 #include "ByteReader.h"
 #include "FileIo.h"
 #include "ModelVersion.h"
-#include "Text.h"
 #include "Reporter.h"
+#include "Text.h"
 
 namespace corvane {
 

@@ -53,6 +53,15 @@ inline bool ReadTriangles(ByteReader& r, XmodelMesh& mesh, uint16_t triangleCoun
     return true;
 }
 
+// Whether every index of the mesh's face lists names one of its vertices.
+inline bool IndicesWithinVertices(const XmodelMesh& mesh) {
+    const size_t vertexCount = mesh.vertices.size();
+    for (const XmodelFaceList& list : mesh.faceLists)
+        for (uint16_t index : list.indices)
+            if (index >= vertexCount) return false;
+    return true;
+}
+
 inline void AddPosition(XmodelVertex& v, const float offset[3]) {
     for (int c = 0; c < 3; ++c)
         v.position[c] += offset[c];

@@ -109,6 +109,7 @@ Status CXmodelCoD2Surface::DecodeMesh(ByteReader& r, int k, const XmodelSkeleton
                                                : ReadRigidVertices(r, k, owner, skeleton);
     if (!vertices) return vertices;
     if (!ReadTriangles(r, mesh, triangleCount)) return MeshDamaged(k, "has fewer triangles than it declares");
+    if (!IndicesWithinVertices(mesh)) return MeshDamaged(k, "has a triangle corner beyond its vertices");
     mesh.decoded = 1;
     return {};
 }

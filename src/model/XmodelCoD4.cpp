@@ -83,6 +83,7 @@ Status CXmodelCoD4Surface::DecodeMesh(ByteReader& r, int k, const XmodelSkeleton
                           : ReadWeightedVertices(r, k);
     if (!vertices) return vertices;
     if (!ReadTriangles(r, mesh, triangleCount)) return MeshDamaged(k, "has fewer triangles than it declares");
+    if (!IndicesWithinVertices(mesh)) return MeshDamaged(k, "has a triangle corner beyond its vertices");
     mesh.decoded = 1;
     return {};
 }

@@ -145,7 +145,7 @@ Status CXmodelCoDBOSurface::DecodeMesh(ByteReader& r, int k, const XmodelSkeleto
     Status vertices =
         rigid ? ReadRigidVertices(r, mesh, groups.lastBone, skeleton) : ReadWeightedVertices(r, mesh);
     if (!vertices) return vertices;
-    if (!ReadTriangles(r, mesh, triangleCount)) return Failed(kCannotDecode);
+    if (!ReadTriangles(r, mesh, triangleCount) || !IndicesWithinVertices(mesh)) return Failed(kCannotDecode);
     mesh.decoded = 1;
     return {};
 }

@@ -107,6 +107,7 @@ Status CXmodelUOSurface::DecodeMesh(ByteReader& r, int k, const XmodelSkeleton& 
         MoveToBone(v, vertexBone, skeleton);
     }
     if (weighted) r.skip(uint64_t(trailerRecords) * uo::kTrailerRecordSize);
+    if (!IndicesWithinVertices(mesh)) return MeshDamaged(k, "has a strip corner beyond its vertices");
     mesh.decoded = 1;
     return {};
 }

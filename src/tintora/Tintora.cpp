@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 
 namespace {
@@ -16,16 +17,17 @@ struct Reporter {
     void* context = nullptr;
 };
 
-std::mutex reporterLock;
+// Calls hold the lock shared, so that several conversions can report at once, and a new
+// reporter takes it whole: once TintoraSetReporter returns, no call of the old one is under way
+// and none is made again.
+std::shared_mutex reporterLock;
 Reporter reporter;
 
 void Report(const std::string& text) {
-    Reporter current;
     {
-        std::lock_guard lock(reporterLock);
-        current = reporter;
+        std::shared_lock lock(reporterLock);
+        if (reporter.report) reporter.report(text.c_str(), reporter.context);
     }
-    if (current.report) current.report(text.c_str(), current.context);
 
     // One write per text keeps texts from parallel conversions whole.
     const std::string line = tintora::FailureOutput(text);
@@ -50,7 +52,7 @@ TINTORA_API int GetNumMips(int width, int height) {
 }
 
 TINTORA_API void TintoraSetReporter(void (*report)(const char* text, void* context), void* context) {
-    std::lock_guard lock(reporterLock);
+    std::unique_lock lock(reporterLock);
     reporter = {report, context};
 }
 

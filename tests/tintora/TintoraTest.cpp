@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace tintora;
@@ -504,6 +507,46 @@ TEST(Reporter, RemovedReporterIsNotCalledButStandardOutputStillIs) {
     EXPECT_NE(::testing::internal::GetCapturedStdout().find("could not be opened for reading"),
               std::string::npos);
     EXPECT_EQ(calls, 0);
+}
+
+TEST(Reporter, AReplacedReporterIsNeverCalledAgain) {
+    // Conversions report from several threads while the reporter is replaced over and over:
+    // once TintoraSetReporter returns, the reporter it replaced (whose context is then
+    // retired, as a caller would free it) must not be running nor be called.
+    struct Context {
+        std::atomic<bool> retired{false};
+        std::atomic<int> callsAfterRetiring{0};
+    };
+    auto report = [](const char*, void* context) {
+        auto* c = static_cast<Context*>(context);
+        if (c->retired) ++c->callsAfterRetiring;
+        std::this_thread::yield();
+        if (c->retired) ++c->callsAfterRetiring;
+    };
+    std::vector<std::unique_ptr<Context>> contexts;
+    contexts.push_back(std::make_unique<Context>());
+    TintoraSetReporter(report, contexts.back().get());
+    std::atomic<bool> stop{false};
+    ::testing::internal::CaptureStdout();
+    std::vector<std::thread> converters;
+    for (int t = 0; t < 3; ++t)
+        converters.emplace_back([&] {
+            while (!stop)
+                Iwi2Dds("/nonexistent/for/sure.iwi", 0);
+        });
+    for (int swap = 0; swap < 300; ++swap) {
+        contexts.push_back(std::make_unique<Context>());
+        TintoraSetReporter(report, contexts.back().get());
+        contexts[contexts.size() - 2]->retired = true;
+    }
+    TintoraSetReporter(nullptr, nullptr);
+    contexts.back()->retired = true;
+    stop = true;
+    for (std::thread& t : converters)
+        t.join();
+    ::testing::internal::GetCapturedStdout();
+    for (const auto& c : contexts)
+        EXPECT_EQ(c->callsAfterRetiring, 0);
 }
 
 TEST(RealData, Cod2LogoIsRefused) {

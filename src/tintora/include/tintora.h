@@ -22,7 +22,8 @@ TINTORA_API int Iwi2Dds(const char* iwiPath, int convertTildes);
 TINTORA_API int GetNumMips(int width, int height);
 
 /* Every failure text goes to report (when set) and always to standard output. Pass a null
-   report to remove it. The reporter may be called from several threads at once. */
+   report to remove it. The reporter may be called from several threads at once. Once this
+   function returns, the previous reporter is not called again; a reporter must not call it. */
 TINTORA_API void TintoraSetReporter(void (*report)(const char* text, void* context), void* context);
 
 #ifdef __cplusplus
