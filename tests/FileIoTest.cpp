@@ -1,10 +1,12 @@
 #include "TestSupport.h"
 
+#include "export/TextFile.h"
 #include "model/FileIo.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 using namespace corvane;
 using corvane::test::ScratchFolder;
@@ -36,4 +38,39 @@ TEST(FileIo, ReadsWholeFiles) {
     ASSERT_TRUE(bytes);
     EXPECT_EQ(std::string(bytes->begin(), bytes->end()), text);
     EXPECT_FALSE(ReadFileBytes(dir / "none"));
+}
+
+TEST(TextFile, NothingShowsInItsFolderUntilItIsComplete) {
+    // A run killed while writing leaves no file behind: until Commit the file has no name.
+    ScratchFolder dir;
+    test::WriteText(dir / "out.obj", "old");
+    {
+        TextFile out;
+        ASSERT_TRUE(out.Open(dir / "out.obj"));
+        out.Write(std::string(3 << 20, 'x')); // more than its buffer holds, so some is written
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"out.obj"});
+        EXPECT_EQ(test::ReadText(dir / "out.obj"), "old");
+        ASSERT_TRUE(out.Commit());
+    }
+    EXPECT_EQ(std::filesystem::file_size(dir / "out.obj"), size_t(3) << 20);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(ReadFileBytes, RefusesWhatIsNoRegularFileOrTooLarge) {
+    ScratchFolder dir;
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+    EXPECT_FALSE(ReadFileBytes(dir / "fifo")); // would wait for a writer
+    EXPECT_FALSE(ReadFileBytes("/dev/zero"));  // would never end
+    test::WriteText(dir / "big", std::string(2000, 'x'));
+    auto big = ReadFileBytes(dir / "big", 1000);
+    ASSERT_FALSE(big);
+    EXPECT_NE(big.error().find("too large"), std::string::npos) << big.error();
+    EXPECT_TRUE(ReadFileBytes(dir / "big", 2000));
+    for (const char* name : {"../x", "a/b", "a\\b", ".", "..", "", "C:x"})
+        EXPECT_FALSE(IsPlainFileName(name)) << name;
+    for (const char* name : {"weapon_g36m203 _lod21", "~x", "a..b", "1:2"})
+        EXPECT_TRUE(IsPlainFileName(name)) << name;
 }

@@ -21,12 +21,38 @@ std::string TemporaryName(const std::string& path) {
     return path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
 }
 
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A file without a name in folder, given one only when complete: a killed run leaves nothing.
+// -1 with errno set when it cannot be made: UnnamedUnsupported(errno) when only unnamed files
+// are not offered here.
+int OpenUnnamed(const std::string& folder) {
+#if defined(O_TMPFILE)
+    static const bool canLink = access("/proc/self/fd", X_OK) == 0;
+    if (canLink) return open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    errno = EOPNOTSUPP;
+    return -1;
+#else
+    (void)folder;
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+// Errors of OpenUnnamed that only say the file system offers no unnamed files.
+bool UnnamedUnsupported(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS;
+}
+
 } // namespace
 
 TextFile::~TextFile() {
     if (fd_ >= 0) {
         close(fd_);
-        unlink(tempPath_.c_str());
+        if (!unnamed_) unlink(tempPath_.c_str());
     }
 }
 
@@ -39,7 +65,10 @@ Status TextFile::Open(const std::string& path) {
     path_ = path;
     tempPath_ = TemporaryName(path);
     error_.clear();
-    fd_ = open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd_ = OpenUnnamed(FolderOf(path));
+    unnamed_ = fd_ >= 0;
+    if (!unnamed_ && UnnamedUnsupported(errno))
+        fd_ = open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0) return Failed("create", errno);
     buffer_.resize(kBufferSize);
     used_ = 0;
@@ -95,17 +124,27 @@ bool TextFile::Flush() {
 Status TextFile::Commit() {
     if (fd_ < 0) return Fail(error_.empty() ? "Cannot write " + path_ + ": it was not opened" : error_);
     const bool written = Flush();
+    // An unnamed file gets its temporary name only now, and keeps it only until the rename.
+    bool linked = !unnamed_;
+    int linkErrno = 0;
+    if (written && unnamed_) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        linked = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        linkErrno = errno;
+    }
     const int closed = close(fd_);
     const int closeErrno = errno;
     fd_ = -1;
     Status status;
     if (!written)
         status = Failed("write", writeErrno_);
+    else if (!linked)
+        status = Failed("create", linkErrno);
     else if (closed != 0)
         status = Failed("write", closeErrno);
     else if (std::rename(tempPath_.c_str(), path_.c_str()) != 0)
         status = Failed("replace", errno);
-    if (!status) unlink(tempPath_.c_str());
+    if (!status && linked) unlink(tempPath_.c_str());
     return status;
 }
 

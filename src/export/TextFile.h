@@ -49,6 +49,7 @@ class TextFile {
     std::string tempPath_;
     int fd_ = -1;
     bool failed_ = false;
+    bool unnamed_ = false; // written without a name until Commit
     int writeErrno_ = 0;
     std::string error_;
     std::vector<char> buffer_;

@@ -6,6 +6,11 @@
 #include <filesystem>
 #include <random>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #if defined(_WIN32)
 #define TINTORA_FSEEK _fseeki64
 #define TINTORA_FTELL _ftelli64
@@ -23,8 +28,9 @@ InputFile::~InputFile() {
 }
 
 bool InputFile::Open(const std::string& path) {
+    // Only regular files: a pipe or a device would make the conversion wait or read forever.
     std::error_code ec;
-    if (fs::is_directory(path, ec)) return false;
+    if (!fs::is_regular_file(path, ec)) return false;
     file_ = std::fopen(path.c_str(), "rb");
     if (!file_) return false;
     // Levels are read whole at known offsets; a stream buffer would only add a copy.
@@ -52,6 +58,20 @@ std::string TemporaryNameFor(const std::string& target, unsigned attempt) {
     std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(n));
     return target + suffix;
 }
+// The target's folder as an unnamed file's place; -1 where unnamed files are not offered.
+int OpenUnnamedBeside(const std::string& target) {
+#if defined(O_TMPFILE)
+    static const bool canLink = access("/proc/self/fd", X_OK) == 0;
+    if (!canLink) return -1;
+    size_t slash = target.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    return open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#else
+    (void)target;
+    return -1;
+#endif
+}
+
 } // namespace
 
 AtomicOutputFile::~AtomicOutputFile() {
@@ -60,6 +80,15 @@ AtomicOutputFile::~AtomicOutputFile() {
 
 bool AtomicOutputFile::Open(const std::string& target) {
     target_ = target;
+    // Unnamed until complete where the system offers it, so that a killed run leaves nothing.
+    if (int fd = OpenUnnamedBeside(target); fd >= 0) {
+        file_ = fdopen(fd, "wb");
+        if (file_) {
+            unnamed_ = true;
+            return true;
+        }
+        close(fd);
+    }
     for (unsigned attempt = 0; attempt < 16 && !file_; ++attempt) {
         temp_ = TemporaryNameFor(target, attempt);
         errno = 0;
@@ -81,6 +110,22 @@ bool AtomicOutputFile::Commit() {
     if (!file_) return false;
     std::FILE* file = file_;
     file_ = nullptr;
+    if (unnamed_) {
+        unnamed_ = false;
+        bool linked = std::fflush(file) == 0;
+        for (unsigned attempt = 0; linked && attempt < 16; ++attempt) {
+            temp_ = TemporaryNameFor(target_, attempt);
+            const std::string self = "/proc/self/fd/" + std::to_string(fileno(file));
+            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+            if (errno != EEXIST || attempt == 15) linked = false;
+        }
+        if (!linked) {
+            error_ = "Could not write " + target_ + ": " + std::strerror(errno);
+            temp_.clear();
+            std::fclose(file);
+            return false;
+        }
+    }
     if (std::fclose(file) != 0) {
         error_ = "Could not write " + target_ + ": " + std::strerror(errno);
         Discard();
@@ -103,6 +148,7 @@ void AtomicOutputFile::Discard() {
         std::fclose(file_);
         file_ = nullptr;
     }
+    unnamed_ = false;
     if (!temp_.empty()) {
         std::remove(temp_.c_str());
         temp_.clear();

@@ -1,6 +1,7 @@
 #pragma once
-// The two files of a conversion: the IWI file read by offset, and the DDS file written under a
-// temporary name beside its target and renamed over it when complete.
+// The two files of a conversion: the IWI file read by offset, and the DDS file written beside
+// its target without a name (or under a temporary one where the system offers no unnamed
+// files) and renamed over the target when complete.
 
 #include "Conversion.h"
 
@@ -49,6 +50,7 @@ class AtomicOutputFile final : public DdsSink {
     std::string temp_;
     std::string error_;
     bool renameFailed_ = false;
+    bool unnamed_ = false; // no name until Commit
 };
 
 } // namespace tintora
