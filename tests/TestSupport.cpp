@@ -1,12 +1,16 @@
 #include "TestSupport.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace corvane::test {
@@ -60,6 +64,11 @@ std::string Drain(int fd) {
 } // namespace
 
 CliRun RunCli(const std::vector<std::string>& args, const std::string& directory) {
+    return RunCliLimited(args, directory, {});
+}
+
+CliRun RunCliLimited(const std::vector<std::string>& args, const std::string& directory,
+                     const CliLimits& limits) {
     ScratchFolder capture;
     const std::string outPath = capture / "out", errPath = capture / "err";
     pid_t pid = fork();
@@ -69,6 +78,10 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& directory
         dup2(out, 1);
         dup2(err, 2);
         if (chdir(directory.c_str()) != 0) _exit(127);
+        if (limits.memoryBytes) {
+            rlimit memory{limits.memoryBytes, limits.memoryBytes};
+            setrlimit(RLIMIT_AS, &memory);
+        }
         std::vector<char*> argv;
         std::string program = CORVANE_CLI;
         argv.push_back(program.data());
@@ -80,9 +93,25 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& directory
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    bool timedOut = false;
+    if (limits.seconds > 0) {
+        // Polled, so that a child waiting on something that never comes is still ended.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                timedOut = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    } else {
+        waitpid(pid, &status, 0);
+    }
     int fdOut = open(outPath.c_str(), O_RDONLY), fdErr = open(errPath.c_str(), O_RDONLY);
     CliRun run{WIFEXITED(status) ? WEXITSTATUS(status) : 128, Drain(fdOut), Drain(fdErr)};
+    run.timedOut = timedOut;
     close(fdOut);
     close(fdErr);
     return run;

@@ -38,13 +38,21 @@ class CapturingReporter : public Reporter {
 };
 
 struct CliRun {
-    int status;
+    int status; // 128 when it did not exit by itself
     std::string out;
     std::string err;
+    bool timedOut = false;
 };
 
 // Runs corvane-cli with the arguments (no shell) in the given working directory.
 CliRun RunCli(const std::vector<std::string>& args, const std::string& directory = ".");
+
+struct CliLimits {
+    unsigned long memoryBytes = 0; // address space; 0: none
+    int seconds = 0;               // killed after; 0: none
+};
+CliRun RunCliLimited(const std::vector<std::string>& args, const std::string& directory,
+                     const CliLimits& limits);
 
 // A small version 25 model: one bone, LOD 0 with one rigid triangle and material "mtl_a".
 fixture::Model SmallModel(const std::string& name = "small");

@@ -1,0 +1,204 @@
+// Working folders as a hostile mod pack could ship them, run through every command under a
+// memory and a time limit: nothing may crash, hang, exhaust memory, read or write outside the
+// working folder's own folders, or put a line of its making into the output.
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace corvane;
+using fixture::Model;
+using test::ScratchFolder;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Writes the descriptor and the skeleton, and the mesh files of the LODs whose names are plain,
+// so that no file is written where a hostile name points.
+void WriteDescriptor(const ScratchFolder& dir, const Model& model) {
+    fixture::WriteFile(dir / ("xmodel/" + model.name), fixture::DescriptorFile(model));
+    fixture::WriteFile(dir / "xmodelparts/h_lod0", fixture::SkeletonFile(model.skeleton));
+    for (const auto& lod : model.lods)
+        if (lod.meshFileName.find('/') == std::string::npos)
+            fixture::WriteFile(dir / ("xmodelsurfs/" + lod.meshFileName), fixture::MeshFile(lod.meshes));
+}
+
+Model Hostile() {
+    Model model = test::SmallModel("h");
+    model.skeleton.bones = {{"tag_origin"}, {"j_1", 0, {0, 0, 1}}};
+    return model;
+}
+
+void MakeFifo(const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::filesystem::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+}
+
+// Every regular file outside obj, with its size: what no command may change.
+std::map<std::string, uintmax_t> Inputs(const std::string& folder) {
+    std::map<std::string, uintmax_t> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        std::string relative = std::filesystem::relative(entry.path(), folder).string();
+        if (relative.rfind("obj", 0) == 0) continue;
+        files[relative] = entry.is_regular_file() ? entry.file_size() : 0;
+    }
+    return files;
+}
+
+struct Case {
+    const char* what;
+    std::function<void(const ScratchFolder&)> write;
+    int objStatus; // what "obj" must end with
+};
+
+} // namespace
+
+TEST(HostileInput, NoFolderCanCrashHangReadOutsideOrInject) {
+    const std::vector<Case> cases = {
+        {"a LOD name climbing to /dev/zero",
+         [](const ScratchFolder& dir) {
+             Model m = Hostile();
+             m.lods[0].meshFileName = "../../../../../../../../../../dev/zero";
+             WriteDescriptor(dir, m);
+         },
+         1},
+        {"a LOD name naming a file outside the working folder's folders",
+         [](const ScratchFolder& dir) {
+             Model m = Hostile();
+             m.lods[0].meshFileName = "../secret";
+             WriteDescriptor(dir, m);
+             fixture::WriteFile(dir / "secret", fixture::MeshFile({fixture::RigidTriangle()}));
+         },
+         1},
+        {"a mesh file that is a FIFO",
+         [](const ScratchFolder& dir) {
+             WriteDescriptor(dir, Hostile());
+             MakeFifo(dir / "xmodelsurfs/h_lod0");
+         },
+         1},
+        {"a sparse mesh file of a terabyte",
+         [](const ScratchFolder& dir) {
+             WriteDescriptor(dir, Hostile());
+             ASSERT_EQ(truncate((dir / "xmodelsurfs/h_lod0").c_str(), off_t(1) << 40), 0);
+         },
+         1},
+        {"material names climbing to /dev/zero and naming a FIFO",
+         [](const ScratchFolder& dir) {
+             Model m = Hostile();
+             m.lods[0].materials = {"../../../../../../../../../../dev/zero", "mtl_fifo"};
+             WriteDescriptor(dir, m);
+             MakeFifo(dir / "materials/mtl_fifo");
+         },
+         0},
+        {"one large material named 64 times",
+         [](const ScratchFolder& dir) {
+             Model m = Hostile();
+             m.lods[0].materials.assign(64, "mtl_big");
+             WriteDescriptor(dir, m);
+             std::vector<uint8_t> material =
+                 fixture::MaterialFile({"mtl_big", {{"colorMap", "big_col"}}, ""});
+             material.resize(852 * 1024);
+             fixture::WriteFile(dir / "materials/mtl_big", material);
+         },
+         0},
+        {"a LOD name holding a line end",
+         [](const ScratchFolder& dir) {
+             Model m = Hostile();
+             m.lods[0].meshFileName = "h\nxmodel_evil";
+             m.lods[0].materials = {"mtl\nmap_Kd evil.dds"};
+             WriteDescriptor(dir, m);
+         },
+         1},
+        {"a material name holding a line end",
+         [](const ScratchFolder& dir) {
+             Model m = Hostile();
+             m.lods[0].materials = {"mtl\nmap_Kd evil.dds"};
+             WriteDescriptor(dir, m);
+         },
+         0},
+        {"a triangle corner beyond its mesh's vertices",
+         [](const ScratchFolder& dir) {
+             Model m = Hostile();
+             m.lods[0].meshes[0].triangles = {{0, 1, 60000}};
+             WriteDescriptor(dir, m);
+         },
+         1},
+        {"bone names that would run MEL commands",
+         [](const ScratchFolder& dir) {
+             Model m = Hostile();
+             m.skeleton.bones[1].name = "j`evil`;$x[0]/*";
+             m.lods[0].meshes = {fixture::RigidTriangle(1)};
+             WriteDescriptor(dir, m);
+         },
+         0},
+    };
+    const std::vector<std::vector<std::string>> commands = {{"info"},
+                                                            {"obj", "--all", "--hitboxes"},
+                                                            {"ma", "--all", "--bind-skin", "--label-joints"},
+                                                            {"x"},
+                                                            {"tags"}};
+    test::CliLimits limits;
+    limits.seconds = 60;
+    // AddressSanitizer reserves far more address space than any limit that would mean something.
+    if (!kAddressSanitizer) limits.memoryBytes = 1ul << 30;
+
+    for (const Case& c : cases) {
+        ScratchFolder dir;
+        c.write(dir);
+        const auto inputs = Inputs(dir.path());
+        for (const auto& command : commands) {
+            std::vector<std::string> args = command;
+            args.push_back("xmodel/h");
+            test::CliRun run = test::RunCliLimited(args, dir.path(), limits);
+            const std::string where = std::string(c.what) + ", " + command[0];
+            EXPECT_FALSE(run.timedOut) << where;
+            EXPECT_TRUE(run.status == 0 || run.status == 1) << where << ": status " << run.status << "\n"
+                                                            << run.err;
+            if (command[0] == "obj") {
+                EXPECT_EQ(run.status, c.objStatus) << where << "\n" << run.err;
+            }
+            if (run.status == 1) {
+                EXPECT_FALSE(run.err.empty()) << where;
+            }
+            if (command[0] !=
+                "info") { // one path a line, each in obj (the MEL script's as the scene's path makes it)
+                std::istringstream lines(run.out);
+                for (std::string line; std::getline(lines, line);)
+                    EXPECT_TRUE(line.rfind("xmodel/../obj/", 0) == 0 || line.rfind("obj/", 0) == 0)
+                        << where << ": " << line;
+            }
+            EXPECT_EQ(Inputs(dir.path()), inputs) << where;
+        }
+        // Nothing written holds a line the names made, nor a MEL substitution.
+        if (!std::filesystem::exists(dir / "obj")) continue;
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "obj")) {
+            const std::string text = test::ReadText(entry.path());
+            const std::string extension = entry.path().extension().string();
+            EXPECT_EQ(text.find("\nmap_Kd evil"), std::string::npos) << c.what << ": " << entry.path();
+            if (extension == ".ma" || extension == ".mel") {
+                EXPECT_EQ(text.find('`'), std::string::npos) << c.what << ": " << entry.path();
+            }
+            EXPECT_EQ(entry.path().filename().string().find('\n'), std::string::npos) << c.what;
+        }
+    }
+}
