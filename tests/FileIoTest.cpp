@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace corvane;
@@ -73,4 +74,49 @@ TEST(ReadFileBytes, RefusesWhatIsNoRegularFileOrTooLarge) {
         EXPECT_FALSE(IsPlainFileName(name)) << name;
     for (const char* name : {"weapon_g36m203 _lod21", "~x", "a..b", "1:2"})
         EXPECT_TRUE(IsPlainFileName(name)) << name;
+}
+
+TEST(FileIo, KeptListingsGiveWhatFreshOnesGive) {
+    // Within a lookup scope a folder is read once; the answers stay those of a fresh read.
+    ScratchFolder dir;
+    test::WriteText(dir / "f/Mesh_LOD0", "x");
+    test::WriteText(dir / "f/exact", "x");
+    test::WriteText(dir / "f/EXACT", "x");
+    test::WriteText(dir / "f/Twin", "x");
+    test::WriteText(dir / "f/tWIN", "x");
+    std::filesystem::create_directories(dir / "f/sub");
+    std::filesystem::create_symlink(dir / "f/exact", dir / "f/link");
+    struct Case {
+        const char* asked;
+        const char* found; // null: the path as asked, no file there
+        bool exists;
+    } cases[] = {
+        {"mesh_lod0", "Mesh_LOD0", true}, // letter case folded
+        {"exact", "exact", true},         // the exact name first
+        {"Exact", "EXACT", true},         // else the first in byte order
+        {"twin", "Twin", true},           // two names differing in case: the same wins every time
+        {"TWIN", "Twin", true},
+        {"LINK", "link", true}, // a link to a regular file counts as one
+        {"Sub", nullptr, false},
+        {"missing", nullptr, false},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        std::optional<AssetLookupScope> scope;
+        if (pass == 1) scope.emplace();
+        for (int twice = 0; twice < 2; ++twice)
+            for (const Case& c : cases) {
+                const std::string asked = dir / (std::string("f/") + c.asked);
+                EXPECT_EQ(ResolveAssetPath(asked), c.found ? dir / (std::string("f/") + c.found) : asked)
+                    << c.asked << " pass " << pass;
+                EXPECT_EQ(AssetExists(asked), c.exists) << c.asked << " pass " << pass;
+            }
+    }
+
+    // A file that appears is seen after the listings are forgotten (or the scope ends).
+    AssetLookupScope scope;
+    EXPECT_FALSE(AssetExists(dir / "f/later"));
+    test::WriteText(dir / "f/LATER", "x");
+    EXPECT_FALSE(AssetExists(dir / "f/later"));
+    ForgetAssetListings();
+    EXPECT_EQ(ResolveAssetPath(dir / "f/later"), dir / "f/LATER");
 }

@@ -6,6 +6,7 @@
 #include "WorkQueue.h"
 
 #include "export/ExportDriver.h"
+#include "model/FileIo.h"
 #include "model/ModelFactory.h"
 #include "model/PropertyTree.h"
 
@@ -250,6 +251,8 @@ int main(int argc, char** argv) {
 
     // Descriptors whose exports write the same files run one after another in the order given;
     // the others run in parallel. Either way the result is that of running them one at a time.
+    // Folder listings are read once for the whole run: nothing the commands write is looked up.
+    AssetLookupScope lookups;
     const size_t count = options.descriptors.size();
     std::vector<std::vector<std::string>> outputNames(count);
     for (size_t i = 0; i < count; ++i)

@@ -1,5 +1,6 @@
 #include "ExportDriver.h"
 
+#include "model/FileIo.h"
 #include "model/ModelFactory.h"
 
 #include <memory>
@@ -54,6 +55,7 @@ Result<std::unique_ptr<CXmodel>> LoadModel(const std::string& xmodelFolder, cons
 
 Status ExportObjFiles(int lodSelection, const std::string& xmodelFolder, const std::string& fileName,
                       const ExportOptions& options) {
+    AssetLookupScope lookups;
     Failures failures;
     auto loaded = LoadModel(xmodelFolder, fileName, options, failures);
     if (!loaded) return Fail(loaded.error());
@@ -95,6 +97,7 @@ Status ExportObjFiles(int lodSelection, const std::string& xmodelFolder, const s
 
 Status ExportMaFiles(int lodSelection, const std::string& xmodelFolder, const std::string& fileName,
                      const ExportOptions& options) {
+    AssetLookupScope lookups;
     const int versionByte = ReadVersionByte(xmodelFolder + "/" + fileName);
     if (versionByte >= 0 && versionByte < kVersionCoD2) {
         options.writer.report().Message(kMayaRefusal);
@@ -123,6 +126,7 @@ Status ExportMaFiles(int lodSelection, const std::string& xmodelFolder, const st
 
 Status ExportXFile(int lod, const std::string& xmodelFolder, const std::string& fileName,
                    const ExportOptions& options) {
+    AssetLookupScope lookups;
     const int versionByte = ReadVersionByte(xmodelFolder + "/" + fileName);
     if (IsModelVersion(versionByte) && versionByte != kVersionCoD4 && versionByte != kVersionCoDBO)
         return Fail("The .X export takes version 25 and 62 models only; " + fileName + " is of version " +
@@ -141,6 +145,7 @@ Status ExportXFile(int lod, const std::string& xmodelFolder, const std::string& 
 
 Status WriteTagReportFor(const std::string& xmodelFolder, const std::string& fileName,
                          const ExportOptions& options) {
+    AssetLookupScope lookups;
     Failures failures;
     auto loaded = LoadModel(xmodelFolder, fileName, options, failures);
     if (!loaded) return Fail(loaded.error());

@@ -5,8 +5,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace corvane {
 
@@ -15,17 +18,6 @@ namespace {
 bool IsFile(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool EqualIgnoringAsciiCase(const char* a, const std::string& b) {
-    size_t i = 0;
-    for (; a[i] && i < b.size(); ++i) {
-        unsigned char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x += 32;
-        if (y >= 'A' && y <= 'Z') y += 32;
-        if (x != y) return false;
-    }
-    return a[i] == 0 && i == b.size();
 }
 
 } // namespace
@@ -75,27 +67,125 @@ bool FileExists(const std::string& path) {
     return IsFile(path);
 }
 
-std::string ResolveAssetPath(const std::string& path) {
-    if (IsFile(path)) return path;
+namespace {
+
+std::string FoldCase(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
+// One read of a folder: its names by their letter-case-folded form, the first in byte order
+// standing for all that fold alike, and each name's entry type.
+struct FolderListing {
+    bool readable = false;
+    std::unordered_map<std::string, std::string> byFoldedName;
+    std::unordered_map<std::string, unsigned char> types;
+};
+
+std::shared_ptr<const FolderListing> ReadListing(const std::string& folder) {
+    auto listing = std::make_shared<FolderListing>();
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return listing;
+    listing->readable = true;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        auto [it, added] = listing->byFoldedName.emplace(FoldCase(name), name);
+        if (!added && name < it->second) it->second = name;
+        listing->types.emplace(std::move(name), entry->d_type);
+    }
+    closedir(dir);
+    return listing;
+}
+
+// Listings kept while a lookup scope is open, shared by every thread of the command.
+struct ListingCache {
+    std::mutex lock;
+    int scopes = 0;
+    std::unordered_map<std::string, std::shared_ptr<const FolderListing>> folders;
+};
+
+ListingCache& Cache() {
+    static ListingCache cache;
+    return cache;
+}
+
+// The folder's listing: kept from an earlier lookup of this scope, or read now. Outside any
+// scope the folder is read for this lookup alone.
+std::shared_ptr<const FolderListing> ListingOf(const std::string& folder) {
+    ListingCache& cache = Cache();
+    {
+        std::lock_guard guard(cache.lock);
+        if (cache.scopes == 0) return ReadListing(folder);
+        auto it = cache.folders.find(folder);
+        if (it != cache.folders.end()) return it->second;
+    }
+    auto listing = ReadListing(folder);
+    std::lock_guard guard(cache.lock);
+    if (cache.scopes > 0) cache.folders.emplace(folder, listing);
+    return listing;
+}
+
+// Whether the entry at path, of the type its folder listed, is a regular file; links and
+// entries of unknown type are asked about.
+bool IsRegular(const std::string& path, unsigned char type) {
+    if (type == DT_REG) return true;
+    if (type == DT_LNK || type == DT_UNKNOWN) return IsFile(path);
+    return false;
+}
+
+// ResolveAssetPath's work; regular tells whether a regular file stands at the path answered.
+std::string Resolve(const std::string& path, bool& regular) {
+    regular = false;
     size_t slash = path.find_last_of('/');
     std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty()) return path;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return path;
-    std::string best;
-    while (dirent* entry = readdir(dir)) {
-        if (EqualIgnoringAsciiCase(entry->d_name, name) && (best.empty() || best > entry->d_name))
-            best = entry->d_name;
+    auto listing = ListingOf(folder);
+    if (!listing->readable) { // a folder that can be entered but not listed
+        regular = IsFile(path);
+        return path;
     }
-    closedir(dir);
-    if (best.empty()) return path;
+    if (auto exact = listing->types.find(name); exact != listing->types.end() && IsRegular(path, exact->second)) {
+        regular = true;
+        return path;
+    }
+    auto match = listing->byFoldedName.find(FoldCase(name));
+    if (match == listing->byFoldedName.end()) return path;
+    const std::string& best = match->second;
     std::string found = slash == std::string::npos ? best : path.substr(0, slash + 1) + best;
-    return IsFile(found) ? found : path;
+    if (!IsRegular(found, listing->types.at(best))) return path;
+    regular = true;
+    return found;
+}
+
+} // namespace
+
+AssetLookupScope::AssetLookupScope() {
+    std::lock_guard guard(Cache().lock);
+    ++Cache().scopes;
+}
+
+AssetLookupScope::~AssetLookupScope() {
+    std::lock_guard guard(Cache().lock);
+    if (--Cache().scopes == 0) Cache().folders.clear();
+}
+
+void ForgetAssetListings() {
+    std::lock_guard guard(Cache().lock);
+    Cache().folders.clear();
+}
+
+std::string ResolveAssetPath(const std::string& path) {
+    bool regular;
+    return Resolve(path, regular);
 }
 
 bool AssetExists(const std::string& path) {
-    return IsFile(ResolveAssetPath(path));
+    bool regular;
+    Resolve(path, regular);
+    return regular;
 }
 
 bool IsPlainFileName(std::string_view name) {

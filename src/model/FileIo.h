@@ -28,6 +28,21 @@ bool FileExists(const std::string& path);
 // "..", no folder separator, no drive prefix. Other names are never joined to a folder.
 bool IsPlainFileName(std::string_view name);
 
+// While one of these lives (on any thread), every folder the asset lookup reads is read once
+// and kept; the listings are forgotten when the last one ends. A command opens one, so that
+// its thousands of lookups cost a hash probe each; files the command itself creates in a
+// folder it has looked in are not seen until ForgetAssetListings.
+class AssetLookupScope {
+  public:
+    AssetLookupScope();
+    ~AssetLookupScope();
+    AssetLookupScope(const AssetLookupScope&) = delete;
+    AssetLookupScope& operator=(const AssetLookupScope&) = delete;
+};
+
+// Drops the kept listings, so that the next lookups see the folders as they are now.
+void ForgetAssetListings();
+
 // The path of the asset named by path: path itself when a file exists there, else the one
 // entry of its folder whose name equals the last component ignoring ASCII case (the first in
 // byte order should several match), else path unchanged.

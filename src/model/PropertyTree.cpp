@@ -178,6 +178,7 @@ TreeItem BareTree(const std::string& fileName) {
 
 Result<TreeItem> BuildPropertyTree(const std::string& modelFolder, const std::string& fileName,
                                    const TreeOptions& options) {
+    AssetLookupScope lookups;
     TreeItem root = BareTree(fileName);
     const std::string path = modelFolder + "/" + fileName;
     const int versionByte = ReadVersionByte(path);
