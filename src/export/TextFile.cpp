@@ -16,6 +16,11 @@ namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
 
+// Each thread keeps the buffer of its last file for its next one, so that a run of thousands
+// of files allocates a buffer a thread.
+thread_local std::unique_ptr<char[]> spareBuffer;
+thread_local size_t spareCapacity = 0;
+
 std::string TemporaryName(const std::string& path) {
     static std::atomic<unsigned> counter{0};
     return path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
@@ -54,6 +59,10 @@ TextFile::~TextFile() {
         close(fd_);
         if (!unnamed_) unlink(tempPath_.c_str());
     }
+    if (capacity_ > spareCapacity) {
+        spareBuffer = std::move(buffer_);
+        spareCapacity = capacity_;
+    }
 }
 
 Error TextFile::Failed(const std::string& what, int errorNumber) {
@@ -70,7 +79,16 @@ Status TextFile::Open(const std::string& path) {
     if (!unnamed_ && UnnamedUnsupported(errno))
         fd_ = open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0) return Failed("create", errno);
-    buffer_.resize(kBufferSize);
+    if (capacity_ < kBufferSize) {
+        if (spareCapacity >= kBufferSize) { // the buffer of the thread's last file
+            buffer_ = std::move(spareBuffer);
+            capacity_ = spareCapacity;
+            spareCapacity = 0;
+        } else {
+            buffer_.reset(new char[kBufferSize]);
+            capacity_ = kBufferSize;
+        }
+    }
     used_ = 0;
     failed_ = false;
     writeErrno_ = 0;
@@ -78,11 +96,14 @@ Status TextFile::Open(const std::string& path) {
 }
 
 char* TextFile::Reserve(size_t n) {
-    if (used_ + n > buffer_.size()) {
+    if (used_ + n > capacity_) {
         Flush();
-        if (n > buffer_.size()) buffer_.resize(n);
+        if (n > capacity_) {
+            buffer_.reset(new char[n]);
+            capacity_ = n;
+        }
     }
-    return buffer_.data() + used_;
+    return buffer_.get() + used_;
 }
 
 void TextFile::Write(std::string_view text) {
@@ -104,7 +125,7 @@ void TextFile::Write(std::string_view text) {
 }
 
 bool TextFile::Flush() {
-    const char* data = buffer_.data();
+    const char* data = buffer_.get();
     size_t left = used_;
     while (left > 0 && !failed_) {
         ssize_t n = write(fd_, data, left);

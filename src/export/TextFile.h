@@ -6,6 +6,7 @@
 #include "model/NumberFormat.h"
 #include "model/Result.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,7 @@ class TextFile {
 
     // Room for n bytes written directly (line ends already CR LF); Advance to the end used.
     char* Reserve(size_t n);
-    void Advance(char* end) { used_ = end - buffer_.data(); }
+    void Advance(char* end) { used_ = end - buffer_.get(); }
 
     // Writes what is left and puts the file in place. Fails on any write error since Open,
     // and nothing is left behind then.
@@ -52,7 +53,8 @@ class TextFile {
     bool unnamed_ = false; // written without a name until Commit
     int writeErrno_ = 0;
     std::string error_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_; // not zero-filled: only what is written is ever read
+    size_t capacity_ = 0;
     size_t used_ = 0;
     std::string scratch_;
 };
