@@ -19,6 +19,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 using namespace corvane;
@@ -80,7 +81,10 @@ class JobReporter : public Reporter {
     void Diagnostic(const std::string& text) override {
         if (std::getenv("CORVANE_DEBUG")) AddLine(err, text);
     }
-    void FileWritten(const std::string& path) override { out += path + "\n"; }
+    void FileWritten(const std::string& path) override {
+        out += path + "\n";
+        written.push_back(path);
+    }
 
     static void AddLine(std::string& to, const std::string& text) {
         to += text;
@@ -90,6 +94,9 @@ class JobReporter : public Reporter {
     std::string out;
     std::string err;
     int status = 0;
+    std::vector<std::string> written;
+    // Outputs that descriptors after this one in the run write over.
+    const std::unordered_set<std::string>* writtenLater = nullptr;
 };
 
 void SplitDescriptor(const std::string& path, std::string& folder, std::string& name) {
@@ -143,6 +150,7 @@ void RunCommand(const Options& options, const std::string& descriptor, JobReport
     ExportOptions exportOptions = options.exportOptions;
     exportOptions.model.reporter = &job;
     exportOptions.writer.reporter = &job;
+    exportOptions.writer.writtenLater = job.writtenLater;
 
     if (options.command == "info") {
         TreeOptions treeOptions;
@@ -259,11 +267,20 @@ int main(int argc, char** argv) {
         outputNames[i] = OutputNames(options.descriptors[i], options);
 
     std::vector<JobReporter> jobs(count);
+    // A chain runs from its last descriptor to its first, and a descriptor skips the files a
+    // later one has written: they would be written over, so each file is written once.
+    const std::vector<size_t> chains = ChainsSharingNames(outputNames);
+    std::vector<std::unordered_set<std::string>> writtenByChain(count);
     const bool showProgress = count > 1 && isatty(STDERR_FILENO);
     int exitStatus = 0;
     RunInOrder(
-        count, ChainsSharingNames(outputNames),
-        [&](size_t i) { RunOne(options, options.descriptors[i], jobs[i]); },
+        count, chains, ChainOrder::LastFirst,
+        [&](size_t i) {
+            std::unordered_set<std::string>& writtenLater = writtenByChain[chains[i]];
+            jobs[i].writtenLater = &writtenLater;
+            RunOne(options, options.descriptors[i], jobs[i]);
+            writtenLater.insert(jobs[i].written.begin(), jobs[i].written.end());
+        },
         [&](size_t i) {
             if (showProgress) std::fputs("\r\033[K", stderr);
             std::fputs(jobs[i].out.c_str(), stdout);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -40,11 +41,22 @@ inline std::vector<size_t> ChainsSharingNames(const std::vector<std::vector<std:
     return leader;
 }
 
-// Runs work(i) for every job i on all cores; jobs of one chain run one after another in index
-// order, on one thread. finished(i) is called on the calling thread for every job in index
+// Every core, or CORVANE_THREADS threads when that is set (to compare one thread with several).
+inline size_t WorkerThreads() {
+    size_t threads = std::thread::hardware_concurrency();
+    if (const char* wanted = std::getenv("CORVANE_THREADS")) threads = std::strtoul(wanted, nullptr, 10);
+    return std::clamp<size_t>(threads, 1, 64);
+}
+
+// The order in which the jobs of one chain run: as given, or from the last to the first (for
+// jobs that skip what a later job has done already).
+enum class ChainOrder { AsGiven, LastFirst };
+
+// Runs work(i) for every job i on all cores; jobs of one chain run one after another in the
+// chain's order, on one thread. finished(i) is called on the calling thread for every job in index
 // order, as soon as the job and every job before it are done; progress(done) whenever a job
 // ends and the calling thread notices.
-inline void RunInOrder(size_t count, const std::vector<size_t>& chainOf,
+inline void RunInOrder(size_t count, const std::vector<size_t>& chainOf, ChainOrder order,
                        const std::function<void(size_t)>& work, const std::function<void(size_t)>& finished,
                        const std::function<void(size_t)>& progress = {}) {
     std::vector<std::vector<size_t>> chains;
@@ -59,6 +71,9 @@ inline void RunInOrder(size_t count, const std::vector<size_t>& chainOf,
         }
         chains[chainIndex[job]].push_back(job);
     }
+    if (order == ChainOrder::LastFirst)
+        for (std::vector<size_t>& chain : chains)
+            std::reverse(chain.begin(), chain.end());
 
     std::mutex lock;
     std::condition_variable changed;
@@ -82,7 +97,7 @@ inline void RunInOrder(size_t count, const std::vector<size_t>& chainOf,
             }
         }
     };
-    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 64);
+    const size_t threads = WorkerThreads();
     std::vector<std::thread> pool;
     for (size_t t = 0; t < std::min(threads, chains.size()); ++t)
         pool.emplace_back(worker);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <unordered_set>
 
 namespace corvane {
 
@@ -278,6 +279,11 @@ Status ModelExporter::WriteMa(CXmodel& model, int lod, std::span<const XmodelMes
     const XmodelLod& lodRecord = model.lods[lod];
     TextFile out;
     if (Status opened = OpenOutput(out, model, lodRecord.meshFileName, ".ma"); !opened) return opened;
+    if (out.superseded()) { // written over later in this run; its script beside it may not be
+        Status script = WriteMelScript(model, meshes, settings_);
+        Status scene = Finish(out);
+        return !script ? script : scene;
+    }
     const double s = settings_.scale ? kScaleFactor : 1.0;
     const std::string sceneName = MayaString(lodRecord.meshFileName);
 
@@ -290,10 +296,10 @@ Status ModelExporter::WriteMa(CXmodel& model, int lod, std::span<const XmodelMes
     // Mesh i wears material i of the LOD; a mesh without one is left out of the shading.
     const size_t shaded = std::min(meshes.size(), lodRecord.materials.size());
     std::vector<const CMaterial*> distinct;
+    std::unordered_set<std::string> shadedNames;
     for (size_t i = 0; i < shaded; ++i) {
         const CMaterial& material = lodRecord.materials[i];
-        auto sameName = [&](const CMaterial* m) { return m->name == material.name; };
-        if (std::any_of(distinct.begin(), distinct.end(), sameName)) continue;
+        if (!shadedNames.insert(material.name).second) continue;
         distinct.push_back(&material);
         const std::string n = MayaName(material.name);
         out.Print(kShadingNodes, n, n, n, n);

@@ -232,7 +232,11 @@ Status WriteMelScript(const CXmodel& model, std::span<const XmodelMesh> meshes,
     const std::string path = folder.substr(1) + meshFileName + ".mel";
 
     TextFile out;
-    if (Status opened = out.Open(path); !opened) return opened;
+    if (Status opened = out.Open(path, settings.writtenLater); !opened) return opened;
+    if (out.superseded()) {
+        settings.report().FileWritten(path);
+        return {};
+    }
     for (const char* line : kMelBanner)
         out.Write(line);
 

@@ -6,6 +6,7 @@
 #include "model/Reporter.h"
 
 #include <string>
+#include <unordered_set>
 
 namespace corvane {
 
@@ -15,6 +16,9 @@ struct ExportSettings {
     bool exportHitboxes = false; // "ExportHitboxes": bones' hit boxes appended to OBJ files
     bool labelJoints = false;    // "LabelJoints"
     Reporter* reporter = nullptr;
+    // Outputs that a later command of the same run writes over: they are reported as written
+    // but not written, as the run's result is the same.
+    const std::unordered_set<std::string>* writtenLater = nullptr;
 
     Reporter& report() const { return reporter ? *reporter : SilentReporter(); }
 };

@@ -94,7 +94,7 @@ Status ModelExporter::OpenOutput(TextFile& out, const CXmodel& model, const std:
                                  const char* extension) {
     if (!IsSafeOutputName(name))
         return Fail("Not written: the name \"" + name + extension + "\" would lead outside the obj folder.");
-    return out.Open(ObjFolder(model) + name + extension);
+    return out.Open(ObjFolder(model) + name + extension, settings_.writtenLater);
 }
 
 Status ModelExporter::Finish(TextFile& out) {
@@ -108,6 +108,7 @@ Status ModelExporter::WriteObj(const CXmodel& model, int lod, std::span<const Xm
     const XmodelLod& lodRecord = model.lods[lod];
     TextFile out;
     if (Status opened = OpenOutput(out, model, lodRecord.meshFileName, ".obj"); !opened) return opened;
+    if (out.superseded()) return Finish(out);
     const bool scale = settings_.scale;
     const double factor = scale ? kScaleFactor : 1.0;
 
@@ -142,6 +143,7 @@ Status ModelExporter::WriteObjUO(CXmodel& model, int lod) {
     const XmodelLod& lodRecord = model.lods[lod];
     TextFile out;
     if (Status opened = OpenOutput(out, model, lodRecord.meshFileName, ".obj"); !opened) return opened;
+    if (out.superseded()) return Finish(out);
     const bool scale = settings_.scale;
     WriteObjHeader(out, kCreatedByUO, model, lodRecord, scale);
     long long base = 1;
@@ -201,6 +203,7 @@ Status ModelExporter::WriteMtl(const CXmodel& model, int lod) {
     const XmodelLod& lodRecord = model.lods[lod];
     TextFile out;
     if (Status opened = OpenOutput(out, model, lodRecord.meshFileName, ".mtl"); !opened) return opened;
+    if (out.superseded()) return Finish(out);
     const char* const prefix = "../images/";
     std::unordered_set<std::string> written;
     if (lodRecord.present == 1 && lodRecord.materialCount > 0) {

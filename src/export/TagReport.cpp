@@ -159,6 +159,7 @@ void CBoneTree::Draw(TextFile& out) const {
 Status ModelExporter::WriteTagReport(const CXmodel& model, const std::string& name) {
     TextFile out;
     if (Status opened = OpenOutput(out, model, name, "_tags.html"); !opened) return opened;
+    if (out.superseded()) return Finish(out);
     out.Print(kPageStart, EscapeHtml(name));
     for (const char* line : kTableStart)
         out.Write(line);

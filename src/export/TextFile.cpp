@@ -70,8 +70,10 @@ Error TextFile::Failed(const std::string& what, int errorNumber) {
     return Fail(error_);
 }
 
-Status TextFile::Open(const std::string& path) {
+Status TextFile::Open(const std::string& path, const std::unordered_set<std::string>* writtenLater) {
     path_ = path;
+    superseded_ = writtenLater && writtenLater->count(path);
+    if (superseded_) return {};
     tempPath_ = TemporaryName(path);
     error_.clear();
     fd_ = OpenUnnamed(FolderOf(path));
@@ -125,6 +127,10 @@ void TextFile::Write(std::string_view text) {
 }
 
 bool TextFile::Flush() {
+    if (superseded_) {
+        used_ = 0;
+        return true;
+    }
     const char* data = buffer_.get();
     size_t left = used_;
     while (left > 0 && !failed_) {
@@ -143,6 +149,7 @@ bool TextFile::Flush() {
 }
 
 Status TextFile::Commit() {
+    if (superseded_) return {};
     if (fd_ < 0) return Fail(error_.empty() ? "Cannot write " + path_ + ": it was not opened" : error_);
     const bool written = Flush();
     // An unnamed file gets its temporary name only now, and keeps it only until the rename.

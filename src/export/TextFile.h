@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace corvane {
@@ -20,8 +21,11 @@ class TextFile {
     TextFile& operator=(const TextFile&) = delete;
     ~TextFile(); // an uncommitted file is discarded
 
-    // Fails when the file cannot be created (missing folder, no permission).
-    Status Open(const std::string& path);
+    // Fails when the file cannot be created (missing folder, no permission). A path in
+    // writtenLater is one a later command of the same run writes over: it is not written at
+    // all, superseded() tells the writer so, and Commit answers as if it had been.
+    Status Open(const std::string& path, const std::unordered_set<std::string>* writtenLater = nullptr);
+    bool superseded() const { return superseded_; }
     const std::string& path() const { return path_; }
     // Why the file could not be written, naming it; empty while nothing failed.
     const std::string& error() const { return error_; }
@@ -51,6 +55,7 @@ class TextFile {
     int fd_ = -1;
     bool failed_ = false;
     bool unnamed_ = false; // written without a name until Commit
+    bool superseded_ = false;
     int writeErrno_ = 0;
     std::string error_;
     std::unique_ptr<char[]> buffer_; // not zero-filled: only what is written is ever read

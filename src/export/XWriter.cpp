@@ -62,6 +62,7 @@ Status ModelExporter::WriteX(const CXmodel& model, int lod) {
     const XmodelLod& lodRecord = model.lods[lod];
     TextFile out;
     if (Status opened = OpenOutput(out, model, lodRecord.meshFileName, ".x"); !opened) return opened;
+    if (out.superseded()) return Finish(out);
     for (const char* text : kTemplates)
         out.Write(text);
 

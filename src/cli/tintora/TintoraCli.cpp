@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     const bool showProgress = total > 1 && TINTORA_ISATTY(TINTORA_FILENO(stderr));
     bool anyFailed = false;
     corvane::RunInOrder(
-        total, corvane::ChainsSharingNames(outputs),
+        total, corvane::ChainsSharingNames(outputs), corvane::ChainOrder::AsGiven,
         [&](size_t i) {
             tintora::FileConversion result = tintora::ConvertIwiFileSafely(options.files[i], options.tildes);
             failed[i] = !result.ok;
