@@ -32,10 +32,11 @@ class TextFile {
 
     // Text with '\n' line ends, written as CR LF.
     void Write(std::string_view text);
+    // The format written straight into the buffer, line feeds as CR LF.
     template <typename... Args> void Print(std::string_view format, const Args&... args) {
-        scratch_.clear();
-        AppendFormat(scratch_, format, args...);
-        Write(scratch_);
+        const FormatArg list[] = {FormatArg(args)..., FormatArg(0)};
+        char* at = Reserve(FormattedSizeBound(format, list, sizeof...(Args)));
+        Advance(FormatArgsCrlf(at, format, list, sizeof...(Args)));
     }
 
     // Room for n bytes written directly (line ends already CR LF); Advance to the end used.
@@ -61,7 +62,6 @@ class TextFile {
     std::unique_ptr<char[]> buffer_; // not zero-filled: only what is written is ever read
     size_t capacity_ = 0;
     size_t used_ = 0;
-    std::string scratch_;
 };
 
 // Whether a name taken from a model file can name an output file in the obj folder: a plain

@@ -99,7 +99,12 @@ class ByteReader {
   private:
     template <typename T> T scalar() {
         T value;
-        bytes(&value, sizeof value); // little-endian host
+        if (sizeof value <= remaining()) {                          // the usual case, a copy of known size
+            std::memcpy(&value, data_.data() + pos_, sizeof value); // little-endian host
+            pos_ += sizeof value;
+            return value;
+        }
+        bytes(&value, sizeof value);
         return value;
     }
 

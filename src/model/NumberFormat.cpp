@@ -183,29 +183,59 @@ char* FormatFixed(char* out, double value, int decimals) {
     return WritePadded(out, static_cast<uint64_t>(scaled - whole * unit), decimals);
 }
 
-void AppendFormatArgs(std::string& out, std::string_view format, const FormatArg* args, size_t count) {
+namespace {
+
+// Where a format's text goes: the end of a string, or a buffer with line ends made CR LF.
+struct StringSink {
+    std::string& out;
+    void put(char c) { out += c; }
+    void put(const char* text, size_t n) { out.append(text, n); }
+    void pad(size_t n) { out.append(n, ' '); }
+};
+
+struct CrlfSink {
+    char* out;
+    void put(char c) {
+        if (c == '\n') *out++ = '\r';
+        *out++ = c;
+    }
+    void put(const char* text, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            put(text[i]);
+    }
+    void pad(size_t n) {
+        std::memset(out, ' ', n);
+        out += n;
+    }
+};
+
+// Field widths of the formats are a few characters; a larger one is taken as this.
+constexpr int kMaxWidth = 64;
+
+template <typename Sink>
+void FormatInto(Sink& sink, std::string_view format, const FormatArg* args, size_t count) {
     size_t next = 0;
     auto take = [&]() -> const FormatArg* { return next < count ? &args[next++] : nullptr; };
     char buffer[kMaxFixedLength];
     for (size_t i = 0; i < format.size(); ++i) {
         char c = format[i];
         if (c != '%' || i + 1 >= format.size()) {
-            out += c;
+            sink.put(c);
             continue;
         }
         ++i;
         if (format[i] == '%') {
-            out += '%';
+            sink.put('%');
             continue;
         }
         int width = 0, precision = -1;
         while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-            width = width * 10 + (format[i++] - '0');
+            width = std::min(width * 10 + (format[i++] - '0'), kMaxWidth);
         if (i < format.size() && format[i] == '.') {
             precision = 0;
             ++i;
             while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-                precision = precision * 10 + (format[i++] - '0');
+                precision = std::min(precision * 10 + (format[i++] - '0'), 9);
         }
         if (i >= format.size()) break;
         const FormatArg* arg = take();
@@ -224,19 +254,40 @@ void AppendFormatArgs(std::string& out, std::string_view format, const FormatArg
             break;
         case 's': {
             std::string_view text = arg && arg->kind == FormatArg::Text ? arg->text : std::string_view();
-            if (text.size() < static_cast<size_t>(width)) out.append(width - text.size(), ' ');
-            out += text;
+            if (text.size() < static_cast<size_t>(width)) sink.pad(width - text.size());
+            sink.put(text.data(), text.size());
             continue;
         }
         default:
-            out += '%';
-            out += format[i];
+            sink.put('%');
+            sink.put(format[i]);
             continue;
         }
         size_t length = end - buffer;
-        if (length < static_cast<size_t>(width)) out.append(width - length, ' ');
-        out.append(buffer, length);
+        if (length < static_cast<size_t>(width)) sink.pad(width - length);
+        sink.put(buffer, length);
     }
+}
+
+} // namespace
+
+void AppendFormatArgs(std::string& out, std::string_view format, const FormatArg* args, size_t count) {
+    StringSink sink{out};
+    FormatInto(sink, format, args, count);
+}
+
+size_t FormattedSizeBound(std::string_view format, const FormatArg* args, size_t count) {
+    size_t bound = 2 * format.size();
+    for (size_t i = 0; i < count; ++i)
+        bound += args[i].kind == FormatArg::Text ? 2 * args[i].text.size() + kMaxWidth
+                                                 : kMaxFixedLength + kMaxWidth;
+    return bound;
+}
+
+char* FormatArgsCrlf(char* out, std::string_view format, const FormatArg* args, size_t count) {
+    CrlfSink sink{out};
+    FormatInto(sink, format, args, count);
+    return sink.out;
 }
 
 } // namespace corvane

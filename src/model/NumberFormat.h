@@ -43,6 +43,13 @@ struct FormatArg {
 // or missing ones are written as printf would write 0 or "".
 void AppendFormatArgs(std::string& out, std::string_view format, const FormatArg* args, size_t count);
 
+// The most characters FormatArgsCrlf can write for these arguments.
+size_t FormattedSizeBound(std::string_view format, const FormatArg* args, size_t count);
+
+// AppendFormatArgs written at out with every line feed (of the format or of a text) as CR LF;
+// returns the end. out must have room for FormattedSizeBound characters.
+char* FormatArgsCrlf(char* out, std::string_view format, const FormatArg* args, size_t count);
+
 template <typename... Args>
 void AppendFormat(std::string& out, std::string_view format, const Args&... args) {
     const FormatArg list[] = {FormatArg(args)..., FormatArg(0)};
