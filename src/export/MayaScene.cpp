@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 #include <unordered_set>
 
@@ -191,6 +192,40 @@ const char* const kMaterialConnections[] = {
     "\n",
 };
 
+// A run of numbers written straight into the file's buffer, as "%d", "%.*f" and "%*.*f" would
+// write them: the mesh blocks' millions of numbers skip the format parsing. Line feeds in the
+// texts become CR LF.
+class Line {
+  public:
+    Line(TextFile& out, std::string_view start) : out_(out), at_(out.Reserve(kRoom)) { Text(start); }
+    ~Line() { out_.Advance(at_); }
+    Line& Text(std::string_view text) {
+        for (char c : text) {
+            if (c == '\n') *at_++ = '\r';
+            *at_++ = c;
+        }
+        return *this;
+    }
+    Line& Integer(long long value) {
+        at_ = FormatInteger(at_, value);
+        return *this;
+    }
+    Line& Fixed(double value, int decimals, size_t width = 0) {
+        char number[kMaxFixedLength];
+        const size_t length = FormatFixed(number, value, decimals) - number;
+        for (size_t pad = length; pad < width; ++pad)
+            *at_++ = ' ';
+        std::memcpy(at_, number, length);
+        at_ += length;
+        return *this;
+    }
+
+  private:
+    static constexpr size_t kRoom = 12 * (kMaxFixedLength + 16); // the longest line: nine numbers
+    TextFile& out_;
+    char* at_;
+};
+
 void WriteHeader(TextFile& out, const CXmodel& model, const std::string& sceneName, double s) {
     // The perspective camera looks at the model from twice its lower corner.
     const double x = std::fabs(model.bounds[0]), y = std::fabs(model.bounds[1]),
@@ -233,9 +268,10 @@ void WriteMesh(TextFile& out, const XmodelMesh& mesh, int i, const std::string& 
     out.Print("\tsetAttr \".iog[0].og[0].gcl\" -type \"componentList\" 1 \"f[0:%d]\";\n", t - 1);
     out.Write("\tsetAttr \".uvst[0].uvsn\" -type \"string\" \"map1\";\n");
     out.Print("\tsetAttr -s %d \".uvst[0].uvsp[0:%d]\" -type \"float2\" ", v, v - 1);
-    for (int j = 0; j < v; ++j)
-        out.Print(j % 4 == 0 ? "\n\t\t%f %f" : " %f %f", mesh.vertices[j].uv[0],
-                  1.0 - mesh.vertices[j].uv[1]);
+    for (int j = 0; j < v; ++j) {
+        Line line(out, j % 4 == 0 ? "\n\t\t" : " ");
+        line.Fixed(mesh.vertices[j].uv[0], 6).Text(" ").Fixed(1.0 - mesh.vertices[j].uv[1], 6);
+    }
     out.Write(";\n");
     out.Write("\tsetAttr \".cuvs\" -type \"string\" \"map1\";\n");
     out.Write("\tsetAttr \".dcc\" -type \"string\" \"Ambient+Diffuse\";\n");
@@ -244,29 +280,38 @@ void WriteMesh(TextFile& out, const XmodelMesh& mesh, int i, const std::string& 
     out.Print("\tsetAttr -s %d \".vt[0:%d]\"  ", v, v - 1);
     for (int j = 0; j < v; ++j) {
         const float* p = mesh.vertices[j].position;
-        out.Print(j % 2 == 0 ? "\n\t\t%10.6f %10.6f %10.6f" : " %10.6f %10.6f %10.6f", p[0] * s, p[1] * s,
-                  p[2] * s);
+        Line line(out, j % 2 == 0 ? "\n\t\t" : " ");
+        line.Fixed(p[0] * s, 6, 10).Text(" ").Fixed(p[1] * s, 6, 10).Text(" ").Fixed(p[2] * s, 6, 10);
     }
     out.Write(";\n");
     out.Print("\tsetAttr -s %d \".ed[0:%d]\"  ", 3 * t, 3 * t - 1);
     for (int k = 0; k < t; ++k) {
         const int i0 = indices[3 * k], i1 = indices[3 * k + 1], i2 = indices[3 * k + 2];
-        out.Print("\n\t\t%d %d 0 %d %d 0 %d %d 0", i2, i1, i1, i0, i0, i2);
+        Line line(out, "\n\t\t");
+        line.Integer(i2).Text(" ").Integer(i1).Text(" 0 ").Integer(i1).Text(" ").Integer(i0).Text(" 0 ");
+        line.Integer(i0).Text(" ").Integer(i2).Text(" 0");
     }
     out.Write(";\n");
     out.Print("\tsetAttr -s %d \".n[0:%d]\" -type \"float3\"", 3 * t, 3 * t - 1);
     for (int k = 0; k < t; ++k) {
         const float *n0 = normal(indices[3 * k]), *n1 = normal(indices[3 * k + 1]),
                     *n2 = normal(indices[3 * k + 2]);
-        out.Print("\n\t\t%9.6f %9.6f %9.6f ", n2[0], n2[1], n2[2]);
-        out.Print(" %9.6f %9.6f %9.6f ", n1[0], n1[1], n1[2]);
-        out.Print(" %9.6f %9.6f %9.6f", n0[0], n0[1], n0[2]);
+        Line line(out, "\n\t\t");
+        for (const float* n : {n2, n1, n0}) {
+            if (n != n2) line.Text("  ");
+            line.Fixed(n[0], 6, 9).Text(" ").Fixed(n[1], 6, 9).Text(" ").Fixed(n[2], 6, 9);
+        }
     }
     out.Write(";\n");
     out.Print("\tsetAttr -s %d \".fc[0:%d]\" -type \"polyFaces\"", t, t - 1);
     for (int k = 0; k < t; ++k) {
-        out.Print("\n\t\tf 3 %d %d %d", 3 * k, 3 * k + 1, 3 * k + 2);
-        out.Print("\n\t\tmu 0 3 %d %d %d", indices[3 * k + 2], indices[3 * k + 1], indices[3 * k]);
+        Line line(out, "\n\t\tf 3 ");
+        line.Integer(3 * k).Text(" ").Integer(3 * k + 1).Text(" ").Integer(3 * k + 2).Text("\n\t\tmu 0 3 ");
+        line.Integer(indices[3 * k + 2])
+            .Text(" ")
+            .Integer(indices[3 * k + 1])
+            .Text(" ")
+            .Integer(indices[3 * k]);
     }
     out.Write(";\n");
     out.Write("\tsetAttr \".cd\" -type \"dataPolyComponent\" Index_Data Edge 0 ;\n\n");
