@@ -169,7 +169,6 @@ void RunCommand(const Options& options, const std::string& descriptor, JobReport
         job.status = 1;
         return;
     }
-    EnsureObjFolder(folder);
     const int lodSelection = options.all ? -1 : options.lod;
     if (options.command == "obj") {
         job.status = StatusOf(ExportObjFiles(lodSelection, folder, name, exportOptions), job);
@@ -263,8 +262,13 @@ int main(int argc, char** argv) {
     AssetLookupScope lookups;
     const size_t count = options.descriptors.size();
     std::vector<std::vector<std::string>> outputNames(count);
-    for (size_t i = 0; i < count; ++i)
+    std::unordered_set<std::string> modelFolders;
+    for (size_t i = 0; i < count; ++i) {
         outputNames[i] = OutputNames(options.descriptors[i], options);
+        std::string folder, name;
+        SplitDescriptor(options.descriptors[i], folder, name);
+        if (options.command != "info" && modelFolders.insert(folder).second) EnsureObjFolder(folder);
+    }
 
     std::vector<JobReporter> jobs(count);
     // A chain runs from its last descriptor to its first, and a descriptor skips the files a

@@ -23,7 +23,8 @@ thread_local size_t spareCapacity = 0;
 
 std::string TemporaryName(const std::string& path) {
     static std::atomic<unsigned> counter{0};
-    return path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    static const std::string process = std::to_string(getpid());
+    return path + ".tmp-" + process + "-" + std::to_string(counter++);
 }
 
 std::string FolderOf(const std::string& path) {

@@ -23,10 +23,12 @@ bool IsFile(const std::string& path) {
 } // namespace
 
 Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path, uint64_t maxSize) {
-    if (!IsFile(path)) return Fail("The file " + path + " is missing or not a regular file.");
-    // Not blocking: should the path have turned into a pipe since, opening it cannot wait.
+    // Not blocking, so that opening a pipe cannot wait; what is opened is then asked what it is.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return Fail("The file " + path + " cannot be opened: " + std::strerror(errno) + ".");
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return Fail("The file " + path + " is missing.");
+        return Fail("The file " + path + " cannot be opened: " + std::strerror(errno) + ".");
+    }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
@@ -61,6 +63,16 @@ Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path, uint64_t max
     close(fd);
     data.resize(have);
     return data;
+}
+
+int ReadFirstByte(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st;
+    unsigned char byte = 0;
+    const bool read1 = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read(fd, &byte, 1) == 1;
+    close(fd);
+    return read1 ? byte : -1;
 }
 
 bool FileExists(const std::string& path) {
@@ -104,6 +116,7 @@ struct ListingCache {
     std::mutex lock;
     int scopes = 0;
     std::unordered_map<std::string, std::shared_ptr<const FolderListing>> folders;
+    std::unordered_map<std::string, std::shared_ptr<const std::vector<uint8_t>>> files;
 };
 
 ListingCache& Cache() {
@@ -169,12 +182,36 @@ AssetLookupScope::AssetLookupScope() {
 
 AssetLookupScope::~AssetLookupScope() {
     std::lock_guard guard(Cache().lock);
-    if (--Cache().scopes == 0) Cache().folders.clear();
+    if (--Cache().scopes == 0) {
+        Cache().folders.clear();
+        Cache().files.clear();
+    }
 }
 
 void ForgetAssetListings() {
     std::lock_guard guard(Cache().lock);
     Cache().folders.clear();
+    Cache().files.clear();
+}
+
+Result<std::shared_ptr<const std::vector<uint8_t>>> ReadSharedFile(const std::string& path, uint64_t maxSize) {
+    ListingCache& cache = Cache();
+    bool keep;
+    {
+        std::lock_guard guard(cache.lock);
+        keep = cache.scopes > 0;
+        if (auto it = cache.files.find(path); keep && it != cache.files.end()) {
+            if (it->second->size() <= maxSize) return it->second;
+        }
+    }
+    auto bytes = ReadFileBytes(path, maxSize);
+    if (!bytes) return Fail(bytes.error());
+    auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(*bytes));
+    if (keep) {
+        std::lock_guard guard(cache.lock);
+        if (cache.scopes > 0) cache.files.emplace(path, shared);
+    }
+    return shared;
 }
 
 std::string ResolveAssetPath(const std::string& path) {

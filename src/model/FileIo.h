@@ -5,6 +5,7 @@
 #include "Result.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path, uint64_t max
 // True when a regular file exists at path.
 bool FileExists(const std::string& path);
 
+// The first byte of the regular file at path; -1 when there is none (missing, not a regular
+// file, empty).
+int ReadFirstByte(const std::string& path);
+
 // Whether a name taken from a model file names a file inside its folder: not empty, not "." or
 // "..", no folder separator, no drive prefix. Other names are never joined to a folder.
 bool IsPlainFileName(std::string_view name);
@@ -40,8 +45,14 @@ class AssetLookupScope {
     AssetLookupScope& operator=(const AssetLookupScope&) = delete;
 };
 
-// Drops the kept listings, so that the next lookups see the folders as they are now.
+// Drops the kept listings (and kept files), so that the next lookups see the folders as they
+// are now.
 void ForgetAssetListings();
+
+// ReadFileBytes for files that many models of a command share (materials): while a lookup
+// scope is open, each path is read once and its bytes kept.
+Result<std::shared_ptr<const std::vector<uint8_t>>> ReadSharedFile(const std::string& path,
+                                                                  uint64_t maxSize = kMaxSmallFileSize);
 
 // The path of the asset named by path: path itself when a file exists there, else the one
 // entry of its folder whose name equals the last component ignoring ASCII case (the first in

@@ -66,14 +66,14 @@ CMaterial::CMaterial(int version, const std::string& materialsFolder, const std:
     }
     std::string path = materialsFolder + materialName;
     const std::string found = ResolveAssetPath(path);
-    auto file = ReadFileBytes(found);
+    auto file = ReadSharedFile(found);
     if (!file) {
         settings.report().Diagnostic(FileExists(found) ? file.error() + "\n"
                                                        : "The file:" + path + " does not exist.\n");
         return;
     }
     std::string imagesFolder = ReplaceAll(materialsFolder, "../materials/", "../images/");
-    Decode(*file, version, materialName, imagesFolder, settings);
+    Decode(**file, version, materialName, imagesFolder, settings);
 }
 
 void CMaterial::Decode(std::span<const uint8_t> file, int version, const std::string& listedName,

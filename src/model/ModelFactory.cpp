@@ -6,18 +6,10 @@
 #include "XmodelCoDBO.h"
 #include "XmodelUO.h"
 
-#include <cstdio>
-
 namespace corvane {
 
 int ReadVersionByte(const std::string& path) {
-    std::string found = ResolveAssetPath(path);
-    if (!FileExists(found)) return -1;
-    FILE* f = std::fopen(found.c_str(), "rb");
-    if (!f) return -1;
-    int c = std::fgetc(f);
-    std::fclose(f);
-    return c == EOF ? -1 : c;
+    return ReadFirstByte(ResolveAssetPath(path));
 }
 
 std::unique_ptr<CXmodel> CreateModel(int versionByte, bool isCoD5, const ModelSettings& settings) {
