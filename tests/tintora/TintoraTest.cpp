@@ -551,6 +551,7 @@ TEST(Reporter, AReplacedReporterIsNeverCalledAgain) {
 
 TEST(RealData, Cod2LogoIsRefused) {
     // Read into memory: a regression must not write a DDS file into the shared data folder.
+    if (!fs::exists(TINTORA_REALDATA "/iwi/logo_cod2.iwi")) GTEST_SKIP() << "the real game files are not here";
     std::vector<uint8_t> bytes = ReadAll(TINTORA_REALDATA "/iwi/logo_cod2.iwi");
     ASSERT_EQ(bytes.size(), 153139u);
     IwiHeaderResult header = ReadIwiHeader(bytes, bytes.size());
