@@ -24,18 +24,6 @@ const char* const kModels[] = {
     "ac_ac130_pine01",       "ac_car_part01", "vehicle_80s_hatch1_red_destructible_mp",
     "body_mp_usmc_rifleman", "weapon_m16_mp", "com_security_camera_destroyed"};
 
-// A working folder whose model files are links to the real data (which stays read-only),
-// with an obj folder of its own.
-void LinkWorkingFolder(const ScratchFolder& dir) {
-    const fs::path real = test::RealData("cod4");
-    for (const char* sub : {"xmodel", "xmodelparts", "xmodelsurfs", "materials"}) {
-        fs::create_directories(dir / sub);
-        for (const auto& entry : fs::directory_iterator(real / sub))
-            fs::create_symlink(entry.path(), fs::path(dir / sub) / entry.path().filename());
-    }
-    fs::create_directories(dir / "obj");
-}
-
 // Faces and vertices that assimp reads from an OBJ file without post-processing; -1 when
 // assimp is not there.
 std::pair<long, long> AssimpCounts(const std::string& path) {
@@ -72,7 +60,7 @@ TEST(RealData, EveryLodOfEveryModelExportsAndReadsBack) {
     if (!fs::exists(test::RealData("cod4/xmodel")))
         GTEST_SKIP() << "no real data at " << test::RealData("cod4");
     ScratchFolder dir;
-    LinkWorkingFolder(dir);
+    test::LinkWorkingFolder(dir);
     const bool assimp = HaveAssimp();
     for (const char* name : kModels) {
         SCOPED_TRACE(name);
@@ -144,7 +132,7 @@ TEST(RealData, ModelsWhoseFileNamesDifferInLetterCaseLoadWhole) {
 TEST(RealData, MayaScenesAreConsistentAndXFilesReadBack) {
     if (!fs::exists(test::RealData("cod4/xmodel"))) GTEST_SKIP() << "no real data";
     ScratchFolder dir;
-    LinkWorkingFolder(dir);
+    test::LinkWorkingFolder(dir);
     const bool assimp = HaveAssimp();
     const std::regex created("createNode \\w+ -n \"([^\"]+)\"");
     const std::regex connected("connectAttr \"([^\":.][^\".]*)\\.[^\"]*\" \"([^\":.][^\".]*)?");

@@ -129,4 +129,15 @@ std::string RealData(const std::string& relative) {
     return std::string(CORVANE_REALDATA) + "/" + relative;
 }
 
+void LinkWorkingFolder(const ScratchFolder& dir) {
+    namespace fs = std::filesystem;
+    const fs::path real = RealData("cod4");
+    for (const char* sub : {"xmodel", "xmodelparts", "xmodelsurfs", "materials"}) {
+        fs::create_directories(dir / sub);
+        for (const auto& entry : fs::directory_iterator(real / sub))
+            fs::create_symlink(entry.path(), fs::path(dir / sub) / entry.path().filename());
+    }
+    fs::create_directories(dir / "obj");
+}
+
 } // namespace corvane::test

@@ -59,4 +59,8 @@ fixture::Model SmallModel(const std::string& name = "small");
 
 std::string RealData(const std::string& relative);
 
+// A working folder whose model files are links to the real CoD4 data (which stays read-only),
+// with an obj folder of its own.
+void LinkWorkingFolder(const ScratchFolder& dir);
+
 } // namespace corvane::test

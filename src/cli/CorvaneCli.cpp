@@ -35,10 +35,12 @@ const char* const kUsage =
     "  ma     export Maya ASCII scenes (.ma) with MEL binding scripts (.mel) and the tag report\n"
     "  x      export one LOD as a DirectX .x file\n"
     "  tags   write the tag report <name>_tags.html to the obj folder\n"
+    "  xmodel-export  write the mod tools' XMODEL_EXPORT text (version 6) of the LOD, bones in the\n"
+    "                 true bind pose\n"
     "\n"
     "options:\n"
     "  --lod N               the LOD to export (default 0)\n"
-    "  --all                 export every LOD (obj, ma)\n"
+    "  --all                 export every LOD (obj, ma, xmodel-export)\n"
     "  --scale               scale positions by 2.54\n"
     "  --hitboxes            append the bones' hit boxes to OBJ files\n"
     "  --label-joints        label joints (Maya export)\n"
@@ -180,6 +182,8 @@ void RunCommand(const Options& options, const std::string& descriptor, JobReport
         job.status = StatusOf(ExportXFile(options.lod, folder, name, exportOptions), job);
     } else if (options.command == "tags") {
         job.status = StatusOf(WriteTagReportFor(folder, name, exportOptions), job);
+    } else if (options.command == "xmodel-export") {
+        job.status = StatusOf(ExportXmodelExportFiles(lodSelection, folder, name, exportOptions), job);
     }
 }
 
@@ -204,7 +208,7 @@ int ParseArguments(int argc, char** argv, Options& options) {
         return -1;
     }
     if (options.command != "info" && options.command != "obj" && options.command != "ma" &&
-        options.command != "x" && options.command != "tags")
+        options.command != "x" && options.command != "tags" && options.command != "xmodel-export")
         return UsageError("unknown command '" + options.command + "'");
     ExportOptions& e = options.exportOptions;
     for (int i = 2; i < argc; ++i) {

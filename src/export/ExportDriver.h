@@ -34,6 +34,11 @@ Status ExportMaFiles(int lodSelection, const std::string& xmodelFolder, const st
 Status ExportXFile(int lod, const std::string& xmodelFolder, const std::string& fileName,
                    const ExportOptions& options);
 
+// Writes the mod tools' XMODEL_EXPORT text of one LOD (lodSelection) or of all (-1), bones in
+// the true bind pose. A LOD that fails is reported and the others are still written.
+Status ExportXmodelExportFiles(int lodSelection, const std::string& xmodelFolder, const std::string& fileName,
+                               const ExportOptions& options);
+
 // Writes the tag report of the descriptor alone.
 Status WriteTagReportFor(const std::string& xmodelFolder, const std::string& fileName,
                          const ExportOptions& options);

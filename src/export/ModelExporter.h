@@ -45,6 +45,9 @@ class ModelExporter : public IModelWriter {
     // The loaded meshes of a version 25 or 62 model's LOD as a DirectX .X file.
     Status WriteX(const CXmodel& model, int lod);
 
+    // The loaded meshes of a LOD as the mod tools' XMODEL_EXPORT text, bones in the true pose.
+    Status WriteXmodelExport(const CXmodel& model, int lod);
+
     // Version 14: loads the LOD itself and writes its triangle strips as OBJ. Fails as the
     // LOD's loading fails (no meshes loaded then) or when the file cannot be written.
     Status WriteObjUO(CXmodel& model, int lod);

@@ -62,6 +62,20 @@ inline bool IndicesWithinVertices(const XmodelMesh& mesh) {
     return true;
 }
 
+// A weighted vertex's extra weights (versions 25 and 62): per entry a uint16 bone and a
+// uint16 weight in 65536ths. The first three are kept; a version 62 file may list more.
+inline void ReadExtraWeights(ByteReader& r, XmodelVertex& v, unsigned count) {
+    constexpr unsigned kKept = sizeof v.extraBones / sizeof v.extraBones[0];
+    v.extraWeightCount = static_cast<uint8_t>(count < kKept ? count : kKept);
+    for (unsigned w = 0; w < count; ++w) {
+        const uint16_t bone = r.u16();
+        const float weight = r.u16() / 65536.0f;
+        if (w >= kKept) continue;
+        v.extraBones[w] = bone;
+        v.extraWeights[w] = weight;
+    }
+}
+
 inline void AddPosition(XmodelVertex& v, const float offset[3]) {
     for (int c = 0; c < 3; ++c)
         v.position[c] += offset[c];

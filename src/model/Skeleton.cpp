@@ -27,6 +27,7 @@ float CosDegrees(double angle) {
 XmodelSkeleton OneBoneSkeleton() {
     XmodelSkeleton skeleton;
     skeleton.boneCount = 1;
+    skeleton.rootCount = 1;
     skeleton.bones.resize(1);
     skeleton.bones[0].name = "tag_origin";
     return skeleton;
@@ -66,6 +67,7 @@ Result<XmodelSkeleton> DecodeSkeleton(std::span<const uint8_t> file, bool hitBox
 
     XmodelSkeleton skeleton;
     skeleton.boneCount = static_cast<uint16_t>(total);
+    skeleton.rootCount = static_cast<uint16_t>(roots);
     skeleton.bones.resize(total);
     for (uint32_t i = roots; i < total; ++i) {
         XmodelBone& bone = skeleton.bones[i];
@@ -100,7 +102,60 @@ Result<XmodelSkeleton> DecodeSkeleton(std::span<const uint8_t> file, bool hitBox
     for (XmodelBone& bone : skeleton.bones)
         if (bone.parent >= total) bone.parent = 0;
     PlaceBones(skeleton);
+    PlaceBonesTruePose(skeleton);
     return skeleton;
+}
+
+namespace {
+
+void MultiplyQuaternions(const double a[4], const double b[4], double out[4]) {
+    const double x = a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1];
+    const double y = a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0];
+    const double z = a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3];
+    const double w = a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2];
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+    out[3] = w;
+}
+
+} // namespace
+
+void RotateByQuaternion(const double q[4], const double v[3], double out[3]) {
+    // v + 2w (u x v) + 2 u x (u x v), u the vector part of q.
+    const double ux = q[0], uy = q[1], uz = q[2], w = q[3];
+    const double cx = uy * v[2] - uz * v[1], cy = uz * v[0] - ux * v[2], cz = ux * v[1] - uy * v[0];
+    const double ccx = uy * cz - uz * cy, ccy = uz * cx - ux * cz, ccz = ux * cy - uy * cx;
+    out[0] = v[0] + 2 * (w * cx + ccx);
+    out[1] = v[1] + 2 * (w * cy + ccy);
+    out[2] = v[2] + 2 * (w * cz + ccz);
+}
+
+void PlaceBonesTruePose(XmodelSkeleton& skeleton) {
+    for (size_t i = 0; i < skeleton.bones.size(); ++i) {
+        XmodelBone& bone = skeleton.bones[i];
+        if (i < skeleton.rootCount) {
+            for (double& p : bone.truePosition)
+                p = 0;
+            bone.trueRotation[0] = bone.trueRotation[1] = bone.trueRotation[2] = 0;
+            bone.trueRotation[3] = 1;
+            continue;
+        }
+        double own[4] = {bone.rawRotation[0] * kRawRotationScale, bone.rawRotation[1] * kRawRotationScale,
+                         bone.rawRotation[2] * kRawRotationScale, 0};
+        own[3] = std::sqrt(std::fabs(1 - own[0] * own[0] - own[1] * own[1] - own[2] * own[2]));
+        // A parent after its child is not placed yet; such a bone hangs from the origin.
+        const XmodelBone* parent = bone.parent < i ? &skeleton.bones[bone.parent] : nullptr;
+        static const double kOrigin[3] = {0, 0, 0}, kUnturned[4] = {0, 0, 0, 1};
+        const double* parentRotation = parent ? parent->trueRotation : kUnturned;
+        const double* parentPosition = parent ? parent->truePosition : kOrigin;
+        MultiplyQuaternions(parentRotation, own, bone.trueRotation);
+        const double offset[3] = {bone.localOffset[0], bone.localOffset[1], bone.localOffset[2]};
+        double turned[3];
+        RotateByQuaternion(parentRotation, offset, turned);
+        for (int c = 0; c < 3; ++c)
+            bone.truePosition[c] = parentPosition[c] + turned[c];
+    }
 }
 
 void PlaceBones(XmodelSkeleton& skeleton) {

@@ -24,4 +24,12 @@ void QuaternionToAngles(double x, double y, double z, double angles[3]);
 // Sums the offsets up the chain into position and turns each offset by its parent's angles.
 void PlaceBones(XmodelSkeleton& skeleton);
 
+// The true bind pose: each bone's rotation is its parent's times its own (w recovered as for
+// the angles), its position its parent's plus its offset turned by the parent's rotation;
+// roots sit at the origin unturned.
+void PlaceBonesTruePose(XmodelSkeleton& skeleton);
+
+// The rotation q (x, y, z, w) applied to v.
+void RotateByQuaternion(const double q[4], const double v[3], double out[3]);
+
 } // namespace corvane

@@ -33,6 +33,11 @@ struct XmodelVertex {
     float position[3] = {};
     int16_t bone = -1;
     uint32_t colour = 0xff808080;
+    // Weighted meshes of versions 25 and 62: the extra bones and their weights; the vertex's
+    // own bone has what they leave of 1.
+    uint8_t extraWeightCount = 0;
+    uint16_t extraBones[3] = {};
+    float extraWeights[3] = {};
 };
 
 struct XmodelFaceList {
@@ -67,10 +72,15 @@ struct XmodelBone {
     int16_t rawRotation[3] = {};
     std::string name;
     float rotatedOffset[3] = {};
+    // The pose the artist built: the offset turned by the rotations chained down the
+    // skeleton, and the bone's rotation in model space (x, y, z, w).
+    double truePosition[3] = {};
+    double trueRotation[4] = {0, 0, 0, 1};
 };
 
 struct XmodelSkeleton {
     uint16_t boneCount = 0;
+    uint16_t rootCount = 0; // bones 0 .. rootCount-1 have no parent
     std::vector<XmodelBone> bones;
 };
 

@@ -21,7 +21,6 @@ constexpr size_t kSmallestMeshBlock = kMeshUnusedBytes + 2 + 2 + 2;
 constexpr size_t kUnusedVertexBytes = 24;
 constexpr size_t kRigidVertexSize = 60;
 constexpr size_t kWeightedVertexSize = 63;
-constexpr size_t kWeightEntrySize = 4;
 constexpr int kMaxExtraWeights = 3;
 
 } // namespace cod4
@@ -126,7 +125,7 @@ Status CXmodelCoD4Surface::ReadWeightedVertices(ByteReader& r, int k) {
             mesh.tooManyWeights = 1;
             return Fail("The mesh file " + path + " has a vertex with more than 3 extra weights.");
         }
-        r.skip(extraWeights * cod4::kWeightEntrySize);
+        ReadExtraWeights(r, v, extraWeights);
     }
     return {};
 }

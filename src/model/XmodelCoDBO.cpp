@@ -187,7 +187,7 @@ Status CXmodelCoDBOSurface::ReadWeightedVertices(ByteReader& r, XmodelMesh& mesh
         size_t extra = size_t(record[codbo::kWeightCountOffset]) * codbo::kWeightEntrySize;
         if (extra > r.remaining())
             return Failed(i + 1 < mesh.vertexCount ? LastGoodRead(lastGood) : std::string(kCannotDecode));
-        r.skip(extra);
+        ReadExtraWeights(r, v, record[codbo::kWeightCountOffset]);
     }
     return {};
 }

@@ -1,0 +1,173 @@
+// The mod tools' XMODEL_EXPORT text (version 6) of one LOD, in the true bind pose: the form a
+// model is compiled from, so that a recovered model can be edited and compiled again.
+
+#include "ModelExporter.h"
+#include "TextFile.h"
+
+#include "model/Skeleton.h"
+#include "model/Text.h"
+#include "model/Xmodel.h"
+
+#include <ctime>
+#include <unordered_map>
+
+namespace corvane {
+
+namespace {
+
+// What a material has that the compiled files do not keep, as the mod tools write it for a
+// plain Lambert material.
+const char* const kMaterialValues = "COLOR 0.000000 0.000000 0.000000 1.000000\n"
+                                    "TRANSPARENCY 0.000000 0.000000 0.000000 1.000000\n"
+                                    "AMBIENTCOLOR 0.000000 0.000000 0.000000 1.000000\n"
+                                    "INCANDESCENCE 0.000000 0.000000 0.000000 1.000000\n"
+                                    "COEFFS 0.800000 0.000000\n"
+                                    "GLOW 0.000000 0\n"
+                                    "REFRACTIVE 6 1.000000\n"
+                                    "SPECULARCOLOR -1.000000 -1.000000 -1.000000 1.000000\n"
+                                    "REFLECTIVECOLOR -1.000000 -1.000000 -1.000000 1.000000\n"
+                                    "REFLECTIVE -1 -1.000000\n"
+                                    "BLINN -1.000000 -1.000000\n"
+                                    "PHONG -1.000000\n\n";
+
+// A name inside the format's double quotes.
+std::string Quoted(const std::string& name) {
+    return ReplaceAll(OneLine(name), '"', '_');
+}
+
+std::string ExportTime() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[64];
+    return std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y", &local) ? text : "";
+}
+
+void WriteBones(TextFile& out, const XmodelSkeleton& skeleton) {
+    const size_t count = skeleton.bones.size();
+    out.Print("NUMBONES %d\n", static_cast<long long>(count));
+    for (size_t i = 0; i < count; ++i) {
+        const XmodelBone& bone = skeleton.bones[i];
+        const long long parent = i < skeleton.rootCount ? -1 : bone.parent;
+        out.Print("BONE %d %d \"%s\"\n", static_cast<long long>(i), parent, Quoted(bone.name));
+    }
+    out.Write("\n");
+    for (size_t i = 0; i < count; ++i) {
+        const XmodelBone& bone = skeleton.bones[i];
+        out.Print("BONE %d\n", static_cast<long long>(i));
+        out.Print("OFFSET %f, %f, %f\n", bone.truePosition[0], bone.truePosition[1], bone.truePosition[2]);
+        out.Write("SCALE 1.000000, 1.000000, 1.000000\n");
+        // The bone's axes in model space: the rows of its rotation.
+        const char* const axisNames[3] = {"X", "Y", "Z"};
+        for (int a = 0; a < 3; ++a) {
+            double unit[3] = {0, 0, 0}, axis[3];
+            unit[a] = 1;
+            RotateByQuaternion(bone.trueRotation, unit, axis);
+            out.Print("%s %f, %f, %f\n", axisNames[a], axis[0], axis[1], axis[2]);
+        }
+        out.Write("\n");
+    }
+}
+
+// A bone index the skeleton has: one it lacks is taken as the root's.
+long long KnownBone(long long bone, const XmodelSkeleton& skeleton) {
+    return bone >= 0 && static_cast<size_t>(bone) < skeleton.bones.size() ? bone : 0;
+}
+
+void WriteVertices(TextFile& out, std::span<const XmodelMesh> meshes, const XmodelSkeleton& skeleton) {
+    long long total = 0;
+    for (const XmodelMesh& mesh : meshes)
+        total += static_cast<long long>(mesh.vertices.size());
+    out.Print("NUMVERTS %d\n", total);
+    long long index = 0;
+    for (const XmodelMesh& mesh : meshes) {
+        for (const XmodelVertex& v : mesh.vertices) {
+            out.Print("VERT %d\n", index++);
+            out.Print("OFFSET %f, %f, %f\n", v.position[0], v.position[1], v.position[2]);
+            if (mesh.rigidBone >= 0) {
+                out.Print("BONES 1\nBONE %d 1.000000\n\n", KnownBone(mesh.rigidBone, skeleton));
+                continue;
+            }
+            // The vertex's own bone has what its extra weights leave.
+            float own = 1;
+            for (int w = 0; w < v.extraWeightCount; ++w)
+                own -= v.extraWeights[w];
+            out.Print("BONES %d\n", 1 + v.extraWeightCount);
+            out.Print("BONE %d %f\n", KnownBone(v.bone, skeleton), own);
+            for (int w = 0; w < v.extraWeightCount; ++w)
+                out.Print("BONE %d %f\n", KnownBone(v.extraBones[w], skeleton), v.extraWeights[w]);
+            out.Write("\n");
+        }
+    }
+}
+
+} // namespace
+
+Status ModelExporter::WriteXmodelExport(const CXmodel& model, int lod) {
+    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return NoSuchLod(lod);
+    const XmodelLod& lodRecord = model.lods[lod];
+    TextFile out;
+    if (Status opened = OpenOutput(out, model, lodRecord.meshFileName, ".XMODEL_EXPORT"); !opened) return opened;
+    if (out.superseded()) return Finish(out);
+    const std::span<const XmodelMesh> meshes = model.loadedMeshes;
+
+    out.Print("// Export filename: '%s'\n", OneLine(out.path()));
+    out.Print("// Source filename: '%s'\n", OneLine(model.path));
+    out.Print("// Export time: %s\n", ExportTime());
+    out.Write("MODEL\nVERSION 6\n\n");
+    WriteBones(out, model.skeleton);
+    WriteVertices(out, meshes, model.skeleton);
+
+    // One material entry per distinct material name; mesh k wears the LOD's material k.
+    std::vector<const CMaterial*> materials;
+    std::unordered_map<std::string, size_t> materialIndex;
+    std::vector<size_t> meshMaterial(meshes.size(), 0);
+    for (size_t k = 0; k < meshes.size() && k < lodRecord.materials.size(); ++k) {
+        const CMaterial& material = lodRecord.materials[k];
+        auto [it, added] = materialIndex.emplace(material.name, materials.size());
+        if (added) materials.push_back(&material);
+        meshMaterial[k] = it->second;
+    }
+
+    long long faces = 0;
+    for (const XmodelMesh& mesh : meshes)
+        for (const XmodelFaceList& list : mesh.faceLists)
+            faces += static_cast<long long>(list.indices.size() / 3);
+    out.Print("NUMFACES %d\n", faces);
+    long long base = 0;
+    for (size_t k = 0; k < meshes.size(); ++k) {
+        const XmodelMesh& mesh = meshes[k];
+        for (const XmodelFaceList& list : mesh.faceLists) {
+            for (size_t t = 0; t + 2 < list.indices.size(); t += 3) {
+                out.Print("TRI %d %d 0 0\n", static_cast<long long>(k), static_cast<long long>(meshMaterial[k]));
+                for (size_t c = 0; c < 3; ++c) {
+                    const uint16_t i = list.indices[t + c];
+                    const XmodelVertex& v = mesh.vertices[i];
+                    const uint32_t rgba = v.colour;
+                    out.Print("VERT %d\n", base + i);
+                    out.Print("NORMAL %f %f %f\n", v.normal[0], v.normal[1], v.normal[2]);
+                    out.Print("COLOR %f %f %f %f\n", (rgba & 0xff) / 255.0, ((rgba >> 8) & 0xff) / 255.0,
+                              ((rgba >> 16) & 0xff) / 255.0, (rgba >> 24) / 255.0);
+                    out.Print("UV 1 %f %f \n", v.uv[0], v.uv[1]);
+                }
+            }
+        }
+        base += static_cast<long long>(mesh.vertices.size());
+    }
+    out.Write("\n");
+
+    out.Print("NUMOBJECTS %d\n", static_cast<long long>(meshes.size()));
+    for (size_t k = 0; k < meshes.size(); ++k)
+        out.Print("OBJECT %d \"Mesh%d\"\n", static_cast<long long>(k), static_cast<long long>(k));
+    out.Write("\n");
+
+    out.Print("NUMMATERIALS %d\n", static_cast<long long>(materials.size()));
+    for (size_t m = 0; m < materials.size(); ++m) {
+        out.Print("MATERIAL %d \"%s\" \"Lambert\" \"%s\"\n", static_cast<long long>(m), Quoted(materials[m]->name),
+                  Quoted(materials[m]->GetColorMap()));
+        out.Write(kMaterialValues);
+    }
+    return Finish(out);
+}
+
+} // namespace corvane
