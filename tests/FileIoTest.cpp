@@ -95,10 +95,8 @@ TEST(FileIo, KeptListingsGiveWhatFreshOnesGive) {
         {"exact", "exact", true},         // the exact name first
         {"Exact", "EXACT", true},         // else the first in byte order
         {"twin", "Twin", true},           // two names differing in case: the same wins every time
-        {"TWIN", "Twin", true},
-        {"LINK", "link", true}, // a link to a regular file counts as one
-        {"Sub", nullptr, false},
-        {"missing", nullptr, false},
+        {"TWIN", "Twin", true},           {"LINK", "link", true}, // a link to a regular file counts as one
+        {"Sub", nullptr, false},          {"missing", nullptr, false},
     };
     for (int pass = 0; pass < 2; ++pass) {
         std::optional<AssetLookupScope> scope;

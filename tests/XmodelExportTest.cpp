@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 using namespace corvane;
 using test::ScratchFolder;
@@ -29,7 +31,8 @@ XmodelExportFile Read(const std::string& path) {
 }
 
 double Distance(const Vec& a, const Vec& b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 // The frame of the artists' root bone, which the compiled files do not keep, applied to v.
@@ -45,7 +48,8 @@ struct Corner {
     std::array<double, 2> uv;
 };
 
-std::vector<std::array<Corner, 3>> Triangles(const XmodelExportFile& file, const XmodelExportFile::Bone* root) {
+std::vector<std::array<Corner, 3>> Triangles(const XmodelExportFile& file,
+                                             const XmodelExportFile::Bone* root) {
     std::vector<std::array<Corner, 3>> triangles;
     for (const auto& face : file.faces) {
         std::array<Corner, 3> corners;
@@ -70,7 +74,8 @@ bool SameCorner(const Corner& a, const Corner& b) {
 // The same corners in the same turning order, whichever corner comes first.
 bool SameTriangle(const std::array<Corner, 3>& a, const std::array<Corner, 3>& b) {
     for (int shift = 0; shift < 3; ++shift)
-        if (SameCorner(a[0], b[shift]) && SameCorner(a[1], b[(shift + 1) % 3]) && SameCorner(a[2], b[(shift + 2) % 3]))
+        if (SameCorner(a[0], b[shift]) && SameCorner(a[1], b[(shift + 1) % 3]) &&
+            SameCorner(a[2], b[(shift + 2) % 3]))
             return true;
     return false;
 }
@@ -88,7 +93,8 @@ TEST(XmodelExport, TheM16MatchesTheArtistsExportsOfEveryLod) {
                                                         {"weapon_m16_mp_low1", "weapon_m16_mp_low"}};
     for (const auto& [ours, theirs] : lods) {
         const XmodelExportFile mine = Read(dir / ("obj/" + std::string(ours) + ".XMODEL_EXPORT"));
-        const XmodelExportFile artist = Read(test::RealData("model_export/" + std::string(theirs) + ".XMODEL_EXPORT"));
+        const XmodelExportFile artist =
+            Read(test::RealData("model_export/" + std::string(theirs) + ".XMODEL_EXPORT"));
         ASSERT_EQ(mine.version, 6);
         ASSERT_FALSE(artist.bones.empty());
         const XmodelExportFile::Bone& root = artist.bones[0];
@@ -105,7 +111,8 @@ TEST(XmodelExport, TheM16MatchesTheArtistsExportsOfEveryLod) {
             const std::string otherParent = other.parent < 0 ? "" : artist.bones[other.parent].name;
             EXPECT_EQ(parent, otherParent) << bone.name;
             if (bone.parent < 0) continue; // the root's frame is not in the compiled files
-            EXPECT_LT(Distance(InRootFrame(root, bone.offset), other.offset), 0.01) << ours << ": " << bone.name;
+            EXPECT_LT(Distance(InRootFrame(root, bone.offset), other.offset), 0.01)
+                << ours << ": " << bone.name;
             for (int a = 0; a < 3; ++a)
                 EXPECT_LT(Distance(InRootFrame(root, bone.axes[a]), other.axes[a]), 0.001)
                     << ours << ": " << bone.name << " axis " << a;
@@ -153,9 +160,11 @@ TEST(XmodelExport, WritesBonesWeightsTrianglesAndMaterials) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "xmodel/../obj/w_lod0.XMODEL_EXPORT\n");
     const std::string text = test::ReadText(dir / "obj/w_lod0.XMODEL_EXPORT");
-    EXPECT_NE(text.find("\r\nMODEL\r\nVERSION 6\r\n\r\nNUMBONES 3\r\nBONE 0 -1 \"tag_origin\"\r\nBONE 1 0 \"j_arm\"\r\n"
-                        "BONE 2 1 \"j_hand\"\r\n\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find(
+            "\r\nMODEL\r\nVERSION 6\r\n\r\nNUMBONES 3\r\nBONE 0 -1 \"tag_origin\"\r\nBONE 1 0 \"j_arm\"\r\n"
+            "BONE 2 1 \"j_hand\"\r\n\r\n"),
+        std::string::npos);
     const XmodelExportFile file = Read(dir / "obj/w_lod0.XMODEL_EXPORT");
 
     // j_arm sits at its offset turned by nothing; j_hand's offset turned by j_arm's 90 degrees
@@ -183,10 +192,138 @@ TEST(XmodelExport, WritesBonesWeightsTrianglesAndMaterials) {
 }
 
 TEST(XmodelExport, TheReaderRefusesWhatIsNoSuchFile) {
-    for (const char* text : {"", "MODEL\nVERSION 6\nNUMBONES 99999999999\n", "MODEL\nVERSION 6\nNUMBONES 1\nBONE x\n",
-                             "MODEL\nVERSION 6\nNUMBONES 0\nNUMVERTS 1\nVERT 5\n"}) {
+    for (const char* text :
+         {"", "MODEL\nVERSION 6\nNUMBONES 99999999999\n", "MODEL\nVERSION 6\nNUMBONES 1\nBONE x\n",
+          "MODEL\nVERSION 6\nNUMBONES 0\nNUMVERTS 1\nVERT 5\n"}) {
         Result<XmodelExportFile> file = ReadXmodelExport(text);
         EXPECT_FALSE(file) << text;
         EXPECT_NE(file.error().find("line"), std::string::npos);
     }
+}
+
+namespace {
+
+using Matrix = std::array<Vec, 3>; // columns: the frame's x, y and z axes
+
+Matrix Multiply(const Matrix& a, const Matrix& b) {
+    Matrix out{};
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            out[c][r] = a[0][r] * b[c][0] + a[1][r] * b[c][1] + a[2][r] * b[c][2];
+    return out;
+}
+
+Vec Apply(const Matrix& m, const Vec& v) {
+    return {m[0][0] * v[0] + m[1][0] * v[1] + m[2][0] * v[2],
+            m[0][1] * v[0] + m[1][1] * v[1] + m[2][1] * v[2],
+            m[0][2] * v[0] + m[1][2] * v[1] + m[2][2] * v[2]};
+}
+
+// Maya's joint orientation in degrees, rotation order xyz: x turned first.
+Matrix Orientation(const Vec& degrees) {
+    const double k = 3.14159265358979323846 / 180;
+    const double a = degrees[0] * k, b = degrees[1] * k, c = degrees[2] * k;
+    const Matrix rx = {{{1, 0, 0}, {0, std::cos(a), std::sin(a)}, {0, -std::sin(a), std::cos(a)}}};
+    const Matrix ry = {{{std::cos(b), 0, -std::sin(b)}, {0, 1, 0}, {std::sin(b), 0, std::cos(b)}}};
+    const Matrix rz = {{{std::cos(c), std::sin(c), 0}, {-std::sin(c), std::cos(c), 0}, {0, 0, 1}}};
+    return Multiply(rz, Multiply(ry, rx));
+}
+
+struct Joint {
+    std::string parent;
+    Vec translate{}, orient{};
+    Vec worldPosition{};
+    Matrix worldRotation{};
+};
+
+// The joints of a Maya scene in model space, placed as Maya places them.
+std::map<std::string, Joint> Joints(const std::string& scene) {
+    std::map<std::string, Joint> joints;
+    std::vector<std::string> order;
+    std::istringstream lines(scene);
+    std::string line, current;
+    while (std::getline(lines, line)) {
+        char name[256], parent[256];
+        double x, y, z;
+        if (std::sscanf(line.c_str(), "createNode joint -n \"%255[^\"]\" -p \"%255[^\"]\"", name, parent) ==
+            2) {
+            current = name;
+            joints[current].parent = parent;
+            order.push_back(current);
+        } else if (!current.empty() &&
+                   std::sscanf(line.c_str(), "\tsetAttr \".t\" -type \"double3\" %lf %lf %lf", &x, &y, &z) ==
+                       3) {
+            joints[current].translate = {x, y, z};
+        } else if (!current.empty() &&
+                   std::sscanf(line.c_str(), "\tsetAttr \".jo\" -type \"double3\" %lf %lf %lf", &x, &y, &z) ==
+                       3) {
+            joints[current].orient = {x, y, z};
+        } else if (line.rfind("createNode", 0) == 0) {
+            current.clear();
+        }
+    }
+    for (const std::string& name : order) { // parents come first in the scene
+        Joint& joint = joints[name];
+        Matrix parentRotation = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+        Vec parentPosition{};
+        if (auto parent = joints.find(joint.parent); parent != joints.end()) {
+            parentRotation = parent->second.worldRotation;
+            parentPosition = parent->second.worldPosition;
+        }
+        const Vec moved = Apply(parentRotation, joint.translate);
+        for (int c = 0; c < 3; ++c)
+            joint.worldPosition[c] = parentPosition[c] + moved[c];
+        joint.worldRotation = Multiply(parentRotation, Orientation(joint.orient));
+    }
+    return joints;
+}
+
+} // namespace
+
+TEST(XmodelExport, MayaJointsInTheTruePoseAreTheXmodelExportBones) {
+    if (!fs::exists(test::RealData("cod4/xmodel"))) GTEST_SKIP() << "no real data at " << test::RealData("");
+    ScratchFolder dir;
+    test::LinkWorkingFolder(dir);
+    for (const char* model : {"weapon_m16_mp", "body_mp_usmc_rifleman"}) {
+        test::CliRun maya = test::RunCli({"ma", "--true-pose", "xmodel/" + std::string(model)}, dir.path());
+        ASSERT_EQ(maya.status, 0) << maya.err;
+        ASSERT_EQ(test::RunCli({"xmodel-export", "xmodel/" + std::string(model)}, dir.path()).status, 0);
+        // The first file printed is LOD 0's MEL script, beside its scene.
+        const std::string lod0 = fs::path(maya.out.substr(0, maya.out.find('\n'))).stem().string();
+        const auto joints = Joints(test::ReadText(dir / ("obj/" + lod0 + ".ma")));
+        const XmodelExportFile bones = Read(dir / ("obj/" + lod0 + ".XMODEL_EXPORT"));
+        ASSERT_EQ(joints.size(), bones.bones.size()) << model;
+        for (const auto& bone : bones.bones) {
+            ASSERT_TRUE(joints.count(bone.name)) << bone.name;
+            const Joint& joint = joints.at(bone.name);
+            EXPECT_LT(Distance(joint.worldPosition, bone.offset), 0.01) << model << ": " << bone.name;
+            for (int a = 0; a < 3; ++a)
+                EXPECT_LT(Distance(joint.worldRotation[a], bone.axes[a]), 0.001)
+                    << model << ": " << bone.name;
+        }
+    }
+}
+
+TEST(XmodelExport, TagsAndHitBoxesInTheTruePose) {
+    // j_arm turned 90 degrees about x; j_hand one unit along j_arm's y, so (0, 0, 1) from it.
+    ScratchFolder dir;
+    fixture::Model model = test::SmallModel("arm");
+    model.skeleton.bones = {{"tag_origin"}, {"j_arm", 0, {1, 2, 3}, {23170, 0, 0}}, {"j_hand", 1, {0, 1, 0}}};
+    model.skeleton.bones[1].hitBox = {0, 0, 0, 1, 2, 0.5f};
+    fixture::WriteModel(dir.path(), model);
+
+    ASSERT_EQ(test::RunCli({"tags", "xmodel/arm"}, dir.path()).status, 0);
+    const std::string parts = test::ReadText(dir / "obj/arm_tags.html");
+    ASSERT_EQ(test::RunCli({"tags", "--true-pose", "xmodel/arm"}, dir.path()).status, 0);
+    const std::string truePose = test::ReadText(dir / "obj/arm_tags.html");
+    // The summed offsets put the hand at (1, 3, 3); the true pose at (1, 2, 4), angles 0.
+    EXPECT_NE(parts.find("(1.00, 3.00, 3.00)"), std::string::npos);
+    EXPECT_NE(truePose.find("<td align='center'>(1.00, 2.00, 4.00)</td>"), std::string::npos) << truePose;
+    EXPECT_NE(truePose.find("(90.00, 0.00, 0.00)"), std::string::npos); // j_arm's own turn
+
+    // The hit box turned with j_arm: its far corner (1, 2, 0.5) lands at (1, -0.5, 2) from it.
+    ASSERT_EQ(test::RunCli({"obj", "--hitboxes", "--true-pose", "xmodel/arm"}, dir.path()).status, 0);
+    const std::string obj = test::ReadText(dir / "obj/arm_lod0.obj");
+    // (The stored quaternion is 23170 / 32767, a little under a right angle's.)
+    EXPECT_NE(obj.find("v 2.000000 1.499960 4.999990\r\n"), std::string::npos) << obj;
 }

@@ -41,6 +41,7 @@ const char* const kUsage =
     "options:\n"
     "  --lod N               the LOD to export (default 0)\n"
     "  --all                 export every LOD (obj, ma, xmodel-export)\n"
+    "  --true-pose           ma, x, obj (hit boxes), tags: bones in the true bind pose\n"
     "  --scale               scale positions by 2.54\n"
     "  --hitboxes            append the bones' hit boxes to OBJ files\n"
     "  --label-joints        label joints (Maya export)\n"
@@ -221,6 +222,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
             e.model.itemListPath = argv[++i];
         } else if (arg == "--all") {
             options.all = true;
+        } else if (arg == "--true-pose") {
+            e.writer.truePose = true;
         } else if (arg == "--scale") {
             e.writer.scale = true;
         } else if (arg == "--hitboxes") {

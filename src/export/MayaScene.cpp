@@ -325,7 +325,7 @@ Status ModelExporter::WriteMa(CXmodel& model, int lod, std::span<const XmodelMes
     TextFile out;
     if (Status opened = OpenOutput(out, model, lodRecord.meshFileName, ".ma"); !opened) return opened;
     if (out.superseded()) { // written over later in this run; its script beside it may not be
-        Status script = WriteMelScript(model, meshes, settings_);
+        Status script = WriteMelScript(model, SkeletonOf(model), meshes, settings_);
         Status scene = Finish(out);
         return !script ? script : scene;
     }
@@ -366,9 +366,9 @@ Status ModelExporter::WriteMa(CXmodel& model, int lod, std::span<const XmodelMes
         out.Write("\n");
     }
 
-    WriteJoints(out, model.skeleton, settings_);
-    if (model.bindSkin) WriteBindingScripts(out, model.skeleton, meshes);
-    Status script = WriteMelScript(model, meshes, settings_);
+    WriteJoints(out, SkeletonOf(model), settings_);
+    if (model.bindSkin) WriteBindingScripts(out, SkeletonOf(model), meshes);
+    Status script = WriteMelScript(model, SkeletonOf(model), meshes, settings_);
 
     out.Print("\n\n// End of %s\n", sceneName);
     Status scene = Finish(out);

@@ -33,8 +33,8 @@ void WriteBindingScripts(TextFile& out, const XmodelSkeleton& skeleton, std::spa
 
 // The MEL script beside the scene that does the same binding on demand; fails when it cannot
 // be written.
-Status WriteMelScript(const CXmodel& model, std::span<const XmodelMesh> meshes,
-                      const ExportSettings& settings);
+Status WriteMelScript(const CXmodel& model, const XmodelSkeleton& skeleton,
+                      std::span<const XmodelMesh> meshes, const ExportSettings& settings);
 
 // The selection command of one bone group: the vertices (ascending) of mesh m, runs of
 // consecutive indices merged. items receives the number of selection items.

@@ -216,8 +216,8 @@ void WriteBindingScripts(TextFile& out, const XmodelSkeleton& skeleton, std::spa
     out.Write(kAnimationMarker);
 }
 
-Status WriteMelScript(const CXmodel& model, std::span<const XmodelMesh> meshes,
-                      const ExportSettings& settings) {
+Status WriteMelScript(const CXmodel& model, const XmodelSkeleton& skeleton,
+                      std::span<const XmodelMesh> meshes, const ExportSettings& settings) {
     if (meshes.empty()) return {}; // nothing to bind
     const int lod = meshes[0].lod;
     if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return NoSuchLod(lod);
@@ -240,7 +240,6 @@ Status WriteMelScript(const CXmodel& model, std::span<const XmodelMesh> meshes,
     for (const char* line : kMelBanner)
         out.Write(line);
 
-    const XmodelSkeleton& skeleton = model.skeleton;
     int binders = 0;
     for (size_t p = 0; p < meshes.size(); ++p) {
         for (const auto& [bone, vertices] : BoneGroupsOf(meshes[p], skeleton.bones.size())) {

@@ -4,6 +4,7 @@
 
 #include "model/ModelWriter.h"
 #include "model/Reporter.h"
+#include "model/Xmodel.h"
 
 #include <string>
 #include <unordered_set>
@@ -15,6 +16,9 @@ struct ExportSettings {
     bool scale = false;          // "Scale": positions times 2.54
     bool exportHitboxes = false; // "ExportHitboxes": bones' hit boxes appended to OBJ files
     bool labelJoints = false;    // "LabelJoints"
+    // Bones in the true bind pose (positions, angles, hit boxes turned with their bones)
+    // instead of the summed offsets; vertices are unchanged.
+    bool truePose = false;
     Reporter* reporter = nullptr;
     // Outputs that a later command of the same run writes over: they are reported as written
     // but not written, as the run's result is the same.
@@ -53,12 +57,20 @@ class ModelExporter : public IModelWriter {
     Status WriteObjUO(CXmodel& model, int lod);
 
   private:
+    // The model's skeleton as this export shows it.
+    const XmodelSkeleton& SkeletonOf(const CXmodel& model);
     // Opens the output named name in the obj folder; fails (and nothing is written) when the
     // name would lead outside the folder or the file cannot be created.
     Status OpenOutput(TextFile& out, const CXmodel& model, const std::string& name, const char* extension);
+    // A bone's hit box turned with it and placed at its true position.
+    void WriteTurnedHitBox(TextFile& out, const XmodelBone& bone, const std::string& group, bool scaled);
+    // A box as eight vertices and twelve triangles.
+    void WriteCube(TextFile& out, const double corners[8][3], const std::string& group, bool scaled);
     Status Finish(TextFile& out);
 
     ExportSettings settings_;
+    XmodelSkeleton truePose_; // SkeletonOf's copy in the true pose
+    const XmodelSkeleton* truePoseOf_ = nullptr;
 };
 
 } // namespace corvane

@@ -3,9 +3,11 @@
 #include "ModelExporter.h"
 #include "TextFile.h"
 
+#include "model/Skeleton.h"
 #include "model/Text.h"
 #include "model/Xmodel.h"
 
+#include <cstring>
 #include <unordered_set>
 
 namespace corvane {
@@ -97,6 +99,15 @@ Status ModelExporter::OpenOutput(TextFile& out, const CXmodel& model, const std:
     return out.Open(ObjFolder(model) + name + extension, settings_.writtenLater);
 }
 
+const XmodelSkeleton& ModelExporter::SkeletonOf(const CXmodel& model) {
+    if (!settings_.truePose) return model.skeleton;
+    if (truePoseOf_ != &model.skeleton || truePose_.bones.size() != model.skeleton.bones.size()) {
+        truePose_ = InTruePose(model.skeleton);
+        truePoseOf_ = &model.skeleton;
+    }
+    return truePose_;
+}
+
 Status ModelExporter::Finish(TextFile& out) {
     Status committed = out.Commit();
     if (committed) settings_.report().FileWritten(out.path());
@@ -174,23 +185,61 @@ Status ModelExporter::WriteObjUO(CXmodel& model, int lod) {
 
 void ModelExporter::WriteHitBoxes(const CXmodel& model, TextFile& out, bool scaled) {
     out.Write("\n\n#Hitboxes:\n");
-    for (const XmodelBone& bone : model.skeleton.bones) {
+    for (const XmodelBone& bone : SkeletonOf(model).bones) {
+        const std::string group = OneLine(ReplaceAll(bone.name, ' ', '_'));
+        if (settings_.truePose) { // the box turned with its bone
+            WriteTurnedHitBox(out, bone, group, scaled);
+            continue;
+        }
         float box[6];
         for (int c = 0; c < 6; ++c)
             box[c] = bone.hitBox[c] + bone.position[c % 3];
-        WriteHitBoxCube(out, box, OneLine(ReplaceAll(bone.name, ' ', '_')), scaled);
+        WriteHitBoxCube(out, box, group, scaled);
     }
+}
+
+namespace {
+
+// The eight corners of a box in the order the cube's faces name them.
+void BoxCorners(const double x0, const double y0, const double z0, const double x1, const double y1,
+                const double z1, double corners[8][3]) {
+    const double list[8][3] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1},
+                               {x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}};
+    std::memcpy(corners, list, sizeof list);
+}
+
+} // namespace
+
+void ModelExporter::WriteTurnedHitBox(TextFile& out, const XmodelBone& bone, const std::string& group,
+                                      bool scaled) {
+    const float* b = bone.hitBox;
+    if (b[0] + b[1] + b[2] == 0 && b[3] + b[4] + b[5] == 0) return;
+    double corners[8][3];
+    BoxCorners(b[0], b[1], b[2], b[3], b[4], b[5], corners);
+    for (auto& corner : corners) {
+        double turned[3];
+        RotateByQuaternion(bone.trueRotation, corner, turned);
+        for (int c = 0; c < 3; ++c)
+            corner[c] = turned[c] + bone.truePosition[c];
+    }
+    WriteCube(out, corners, group, scaled);
 }
 
 void ModelExporter::WriteHitBoxCube(TextFile& out, const float box[6], const std::string& group,
                                     bool scaled) {
     const double x0 = box[0], y0 = box[1], z0 = box[2], x1 = box[3], y1 = box[4], z1 = box[5];
     if (x0 + y0 + z0 == 0 && x1 + y1 + z1 == 0) return;
+    double corners[8][3];
+    BoxCorners(x0, y0, z0, x1, y1, z1, corners);
+    WriteCube(out, corners, group, scaled);
+}
+
+void ModelExporter::WriteCube(TextFile& out, const double corners[8][3], const std::string& group,
+                              bool scaled) {
     const double factor = scaled ? kScaleFactor : 1.0;
-    const double corners[8][3] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1},
-                                  {x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}};
     out.Write("\n");
-    for (const auto& corner : corners) {
+    for (int k = 0; k < 8; ++k) {
+        const double* corner = corners[k];
         const double scaledCorner[3] = {corner[0] * factor, corner[1] * factor, corner[2] * factor};
         WriteNumbersLine(out, "v", scaledCorner, 3);
     }

@@ -164,7 +164,8 @@ Status ModelExporter::WriteTagReport(const CXmodel& model, const std::string& na
     for (const char* line : kTableStart)
         out.Write(line);
 
-    const std::vector<XmodelBone>& bones = model.skeleton.bones;
+    const XmodelSkeleton& skeleton = SkeletonOf(model);
+    const std::vector<XmodelBone>& bones = skeleton.bones;
     if (!bones.empty()) {
         const XmodelBone& root = bones[0];
         out.Print(kRootRow, 0, EscapeHtml(root.name), root.position[0], root.position[1], root.position[2]);
@@ -179,7 +180,7 @@ Status ModelExporter::WriteTagReport(const CXmodel& model, const std::string& na
                   b.angles[2], b.rawRotation[0], b.rawRotation[1], b.rawRotation[2], b.parent, b.partClass);
     }
     out.Write(kTreeStart);
-    CBoneTree(model.skeleton).Draw(out);
+    CBoneTree(skeleton).Draw(out);
     out.Write(kPageEnd);
     return Finish(out);
 }

@@ -107,7 +107,8 @@ Status ModelExporter::WriteXmodelExport(const CXmodel& model, int lod) {
     if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return NoSuchLod(lod);
     const XmodelLod& lodRecord = model.lods[lod];
     TextFile out;
-    if (Status opened = OpenOutput(out, model, lodRecord.meshFileName, ".XMODEL_EXPORT"); !opened) return opened;
+    if (Status opened = OpenOutput(out, model, lodRecord.meshFileName, ".XMODEL_EXPORT"); !opened)
+        return opened;
     if (out.superseded()) return Finish(out);
     const std::span<const XmodelMesh> meshes = model.loadedMeshes;
 
@@ -139,7 +140,8 @@ Status ModelExporter::WriteXmodelExport(const CXmodel& model, int lod) {
         const XmodelMesh& mesh = meshes[k];
         for (const XmodelFaceList& list : mesh.faceLists) {
             for (size_t t = 0; t + 2 < list.indices.size(); t += 3) {
-                out.Print("TRI %d %d 0 0\n", static_cast<long long>(k), static_cast<long long>(meshMaterial[k]));
+                out.Print("TRI %d %d 0 0\n", static_cast<long long>(k),
+                          static_cast<long long>(meshMaterial[k]));
                 for (size_t c = 0; c < 3; ++c) {
                     const uint16_t i = list.indices[t + c];
                     const XmodelVertex& v = mesh.vertices[i];
@@ -163,8 +165,8 @@ Status ModelExporter::WriteXmodelExport(const CXmodel& model, int lod) {
 
     out.Print("NUMMATERIALS %d\n", static_cast<long long>(materials.size()));
     for (size_t m = 0; m < materials.size(); ++m) {
-        out.Print("MATERIAL %d \"%s\" \"Lambert\" \"%s\"\n", static_cast<long long>(m), Quoted(materials[m]->name),
-                  Quoted(materials[m]->GetColorMap()));
+        out.Print("MATERIAL %d \"%s\" \"Lambert\" \"%s\"\n", static_cast<long long>(m),
+                  Quoted(materials[m]->name), Quoted(materials[m]->GetColorMap()));
         out.Write(kMaterialValues);
     }
     return Finish(out);

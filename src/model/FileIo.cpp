@@ -160,7 +160,8 @@ std::string Resolve(const std::string& path, bool& regular) {
         regular = IsFile(path);
         return path;
     }
-    if (auto exact = listing->types.find(name); exact != listing->types.end() && IsRegular(path, exact->second)) {
+    if (auto exact = listing->types.find(name);
+        exact != listing->types.end() && IsRegular(path, exact->second)) {
         regular = true;
         return path;
     }
@@ -194,7 +195,8 @@ void ForgetAssetListings() {
     Cache().files.clear();
 }
 
-Result<std::shared_ptr<const std::vector<uint8_t>>> ReadSharedFile(const std::string& path, uint64_t maxSize) {
+Result<std::shared_ptr<const std::vector<uint8_t>>> ReadSharedFile(const std::string& path,
+                                                                   uint64_t maxSize) {
     ListingCache& cache = Cache();
     bool keep;
     {

@@ -52,7 +52,7 @@ void ForgetAssetListings();
 // ReadFileBytes for files that many models of a command share (materials): while a lookup
 // scope is open, each path is read once and its bytes kept.
 Result<std::shared_ptr<const std::vector<uint8_t>>> ReadSharedFile(const std::string& path,
-                                                                  uint64_t maxSize = kMaxSmallFileSize);
+                                                                   uint64_t maxSize = kMaxSmallFileSize);
 
 // The path of the asset named by path: path itself when a file exists there, else the one
 // entry of its folder whose name equals the last component ignoring ASCII case (the first in

@@ -2,6 +2,7 @@
 
 #include "ByteReader.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane {
@@ -144,6 +145,13 @@ void PlaceBonesTruePose(XmodelSkeleton& skeleton) {
         double own[4] = {bone.rawRotation[0] * kRawRotationScale, bone.rawRotation[1] * kRawRotationScale,
                          bone.rawRotation[2] * kRawRotationScale, 0};
         own[3] = std::sqrt(std::fabs(1 - own[0] * own[0] - own[1] * own[1] - own[2] * own[2]));
+        {
+            const double x = own[0], y = own[1], z = own[2], w = own[3];
+            constexpr double kDegrees = 180 / 3.14159265358979323846;
+            bone.trueAngles[0] = std::atan2(2 * (w * x + y * z), 1 - 2 * (x * x + y * y)) * kDegrees;
+            bone.trueAngles[1] = std::asin(std::clamp(2 * (w * y - z * x), -1.0, 1.0)) * kDegrees;
+            bone.trueAngles[2] = std::atan2(2 * (w * z + x * y), 1 - 2 * (y * y + z * z)) * kDegrees;
+        }
         // A parent after its child is not placed yet; such a bone hangs from the origin.
         const XmodelBone* parent = bone.parent < i ? &skeleton.bones[bone.parent] : nullptr;
         static const double kOrigin[3] = {0, 0, 0}, kUnturned[4] = {0, 0, 0, 1};
@@ -156,6 +164,17 @@ void PlaceBonesTruePose(XmodelSkeleton& skeleton) {
         for (int c = 0; c < 3; ++c)
             bone.truePosition[c] = parentPosition[c] + turned[c];
     }
+}
+
+XmodelSkeleton InTruePose(const XmodelSkeleton& skeleton) {
+    XmodelSkeleton shown = skeleton;
+    for (XmodelBone& bone : shown.bones) {
+        for (int c = 0; c < 3; ++c) {
+            bone.position[c] = static_cast<float>(bone.truePosition[c]);
+            bone.angles[c] = bone.trueAngles[c];
+        }
+    }
+    return shown;
 }
 
 void PlaceBones(XmodelSkeleton& skeleton) {

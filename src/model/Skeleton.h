@@ -29,6 +29,10 @@ void PlaceBones(XmodelSkeleton& skeleton);
 // roots sit at the origin unturned.
 void PlaceBonesTruePose(XmodelSkeleton& skeleton);
 
+// The skeleton as the writers show it in the true bind pose: each bone's position is its true
+// position and its angles those of its own rotation (turned about x, then y, then z).
+XmodelSkeleton InTruePose(const XmodelSkeleton& skeleton);
+
 // The rotation q (x, y, z, w) applied to v.
 void RotateByQuaternion(const double q[4], const double v[3], double out[3]);
 

@@ -76,6 +76,8 @@ struct XmodelBone {
     // skeleton, and the bone's rotation in model space (x, y, z, w).
     double truePosition[3] = {};
     double trueRotation[4] = {0, 0, 0, 1};
+    double trueAngles[3] =
+        {}; // the bone's own rotation (from its parent's) as x, y, z degrees, x turned first
 };
 
 struct XmodelSkeleton {

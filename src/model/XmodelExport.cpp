@@ -75,7 +75,8 @@ bool ToDouble(const std::string& word, double& value) {
 }
 
 // Words first, first + 1, ... as numbers.
-template <size_t N> bool Numbers(const std::vector<std::string>& words, size_t first, std::array<double, N>& out) {
+template <size_t N>
+bool Numbers(const std::vector<std::string>& words, size_t first, std::array<double, N>& out) {
     if (words.size() < first + N) return false;
     for (size_t i = 0; i < N; ++i)
         if (!ToDouble(words[first + i], out[i])) return false;
@@ -93,35 +94,41 @@ Result<XmodelExportFile> ReadXmodelExport(std::string_view text) {
                static_cast<size_t>(value) <= text.size();
     };
     auto bad = [&](const char* what) {
-        return Fail("Not an XMODEL_EXPORT file: " + std::string(what) + " at line " + std::to_string(lines.number()) +
-                    ".");
+        return Fail("Not an XMODEL_EXPORT file: " + std::string(what) + " at line " +
+                    std::to_string(lines.number()) + ".");
     };
     if (!lines.Next() || !lines.Is("MODEL", 1)) return bad("no MODEL");
-    if (!lines.Next() || !lines.Is("VERSION", 2) || !ToInt(lines.words()[1], file.version)) return bad("no VERSION");
+    if (!lines.Next() || !lines.Is("VERSION", 2) || !ToInt(lines.words()[1], file.version))
+        return bad("no VERSION");
 
     int count = 0;
     if (!counted("NUMBONES", count)) return bad("no NUMBONES");
     file.bones.resize(count);
     for (auto& bone : file.bones) {
-        if (!lines.Next() || !lines.Is("BONE", 4) || !ToInt(lines.words()[2], bone.parent)) return bad("a bad BONE");
+        if (!lines.Next() || !lines.Is("BONE", 4) || !ToInt(lines.words()[2], bone.parent))
+            return bad("a bad BONE");
         bone.name = lines.words()[3];
     }
     for (int b = 0; b < count; ++b) {
         int index = -1;
-        if (!lines.Next() || !lines.Is("BONE", 2) || !ToInt(lines.words()[1], index) || index < 0 || index >= count)
+        if (!lines.Next() || !lines.Is("BONE", 2) || !ToInt(lines.words()[1], index) || index < 0 ||
+            index >= count)
             return bad("a bad BONE block");
         auto& bone = file.bones[index];
-        if (!lines.Next() || !lines.Is("OFFSET", 4) || !Numbers(lines.words(), 1, bone.offset)) return bad("no OFFSET");
+        if (!lines.Next() || !lines.Is("OFFSET", 4) || !Numbers(lines.words(), 1, bone.offset))
+            return bad("no OFFSET");
         if (!lines.Next() || !lines.Is("SCALE", 4)) return bad("no SCALE");
         for (auto& axis : bone.axes)
-            if (!lines.Next() || lines.words().size() < 4 || !Numbers(lines.words(), 1, axis)) return bad("no axis");
+            if (!lines.Next() || lines.words().size() < 4 || !Numbers(lines.words(), 1, axis))
+                return bad("no axis");
     }
 
     if (!counted("NUMVERTS", count)) return bad("no NUMVERTS");
     file.vertices.resize(count);
     for (int v = 0; v < count; ++v) {
         int index = -1, weights = 0;
-        if (!lines.Next() || !lines.Is("VERT", 2) || !ToInt(lines.words()[1], index) || index < 0 || index >= count)
+        if (!lines.Next() || !lines.Is("VERT", 2) || !ToInt(lines.words()[1], index) || index < 0 ||
+            index >= count)
             return bad("a bad VERT");
         auto& vertex = file.vertices[index];
         if (!lines.Next() || !lines.Is("OFFSET", 4) || !Numbers(lines.words(), 1, vertex.offset))
@@ -152,7 +159,8 @@ Result<XmodelExportFile> ReadXmodelExport(std::string_view text) {
                 return bad("no NORMAL");
             if (!lines.Next() || !lines.Is("COLOR", 5) || !Numbers(lines.words(), 1, corner.colour))
                 return bad("no COLOR");
-            if (!lines.Next() || !lines.Is("UV", 4) || !Numbers(lines.words(), 2, corner.uv)) return bad("no UV");
+            if (!lines.Next() || !lines.Is("UV", 4) || !Numbers(lines.words(), 2, corner.uv))
+                return bad("no UV");
         }
     }
 
