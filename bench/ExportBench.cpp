@@ -111,6 +111,26 @@ void BM_SingleWriteOfTheSameBytes(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }
 
+// The true bind pose, worked out for every skeleton read: a large skeleton's against one small
+// model's OBJ export (BM_WriteObj's file is a million vertices; a real LOD's is a few thousand).
+void BM_TruePoseOfAHundredBones(benchmark::State& state) {
+    XmodelSkeleton skeleton;
+    skeleton.rootCount = 1;
+    skeleton.bones.resize(128);
+    for (size_t i = 1; i < skeleton.bones.size(); ++i) {
+        XmodelBone& bone = skeleton.bones[i];
+        bone.parent = static_cast<uint8_t>((i - 1) / 2);
+        bone.localOffset[0] = 1.5f;
+        bone.rawRotation[0] = static_cast<int16_t>(i * 97);
+        bone.rawRotation[2] = static_cast<int16_t>(i * 31);
+    }
+    skeleton.boneCount = static_cast<uint16_t>(skeleton.bones.size());
+    for (auto _ : state) {
+        PlaceBonesTruePose(skeleton);
+        benchmark::DoNotOptimize(skeleton.bones.back().truePosition[0]);
+    }
+}
+
 void BM_FormatFixed(benchmark::State& state) {
     std::vector<double> values(4096);
     std::mt19937 random(9);
@@ -142,6 +162,7 @@ void BM_Snprintf(benchmark::State& state) {
 BENCHMARK(BM_DecodeMeshFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteObj)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SingleWriteOfTheSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TruePoseOfAHundredBones)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FormatFixed);
 BENCHMARK(BM_Snprintf);
 

@@ -234,3 +234,29 @@ TEST(Cli, FilesThatCannotBeWrittenAreNamedAndNothingPartialIsLeft) {
         }
     }
 }
+
+TEST(Cli, InfoShowsXmodelExportFiles) {
+    const std::string low = test::RealData("model_export/weapon_m16_mp_low.XMODEL_EXPORT");
+    if (!std::filesystem::exists(low)) GTEST_SKIP() << "no real data at " << low;
+    test::CliRun run = RunCli({"info", low});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "weapon_m16_mp_low.XMODEL_EXPORT\n"
+                       "  [i] Version = 6\n"
+                       "  Tags\n"
+                       "    tag_weapon\n"
+                       "      tag_brass\n"
+                       "      tag_clip\n"
+                       "      tag_flash\n"
+                       "  [i] Vertices = 28\n"
+                       "  [i] Triangles = 48\n"
+                       "  Objects\n"
+                       "    [i] polySurfaceShape79843\n"
+                       "    [i] polySurfaceShape79897\n"
+                       "  Materials\n"
+                       "    [i] mtl_weapon_m4_m16: weapon_m4_col.tga\n");
+    ScratchFolder dir;
+    test::WriteText(dir / "bad.XMODEL_EXPORT", "MODEL\nVERSION 6\nNUMBONES x\n");
+    test::CliRun bad = RunCli({"info", dir / "bad.XMODEL_EXPORT"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("Not an XMODEL_EXPORT file"), std::string::npos) << bad.err;
+}

@@ -130,6 +130,12 @@ std::string Lowercase(std::string text) {
     return text;
 }
 
+// "info" also shows the mod tools' XMODEL_EXPORT files, known by their extension.
+bool IsXmodelExportName(const std::string& name) {
+    const std::string extension = ".xmodel_export";
+    return name.size() > extension.size() && Lowercase(name.substr(name.size() - extension.size())) == extension;
+}
+
 // The names of the files a descriptor's export writes, as far as two descriptors' outputs can
 // meet: the mesh file names of its LODs and its tag report. Letter case is ignored, for the
 // file systems that ignore it.
@@ -155,6 +161,16 @@ void RunCommand(const Options& options, const std::string& descriptor, JobReport
     exportOptions.writer.reporter = &job;
     exportOptions.writer.writtenLater = job.writtenLater;
 
+    if (options.command == "info" && IsXmodelExportName(name)) {
+        Result<TreeItem> tree = BuildXmodelExportTree(folder, name);
+        if (tree) {
+            job.out += options.json ? TreeAsJson(*tree) : TreeAsText(*tree);
+        } else {
+            JobReporter::AddLine(job.err, "corvane-cli: " + tree.error());
+            job.status = 1;
+        }
+        return;
+    }
     if (options.command == "info") {
         TreeOptions treeOptions;
         treeOptions.showMaps = options.showMaps;

@@ -5,6 +5,7 @@
 #include "ModelFactory.h"
 #include "NumberFormat.h"
 #include "XmodelCoD2.h"
+#include "XmodelExport.h"
 #include "XmodelCoD4.h"
 #include "XmodelCoDBO.h"
 #include "XmodelUO.h"
@@ -165,6 +166,52 @@ Result<bool> CDecodeUO::BuildTree(TreeItem& root, const std::string& modelFolder
                                   const ModelSettings& settings) {
     CXmodelUO model(settings);
     return Build(model, root, modelFolder, fileName);
+}
+
+Result<TreeItem> BuildXmodelExportTree(const std::string& folder, const std::string& fileName) {
+    const std::string path = folder + "/" + fileName;
+    auto bytes = ReadFileBytes(ResolveAssetPath(path), kMaxMeshFileSize);
+    if (!bytes) return Fail(bytes.error());
+    auto file = ReadXmodelExport(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (!file) return Fail(path + ": " + file.error());
+
+    TreeItem root;
+    root.text = fileName;
+    root.kind = Kind::Model;
+    root.Add("Version = " + std::to_string(file->version), Kind::Info);
+    TreeItem& tags = root.Add("Tags", Kind::Heading);
+    // Bones under their parents; a parent that is not an earlier bone hangs the bone at the top.
+    std::vector<TreeItem*> items(file->bones.size(), nullptr);
+    std::vector<std::vector<size_t>> children(file->bones.size());
+    std::vector<size_t> tops;
+    for (size_t b = 0; b < file->bones.size(); ++b) {
+        const int parent = file->bones[b].parent;
+        if (parent >= 0 && static_cast<size_t>(parent) < b)
+            children[parent].push_back(b);
+        else
+            tops.push_back(b);
+    }
+    // Depth first without recursion: a hostile file may chain its bones deep.
+    std::vector<std::pair<TreeItem*, size_t>> pending;
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+        pending.emplace_back(&tags, *it);
+    while (!pending.empty()) {
+        auto [parent, b] = pending.back();
+        pending.pop_back();
+        TreeItem& item = parent->Add(file->bones[b].name, Kind::Tag);
+        item.children.reserve(children[b].size());
+        for (auto it = children[b].rbegin(); it != children[b].rend(); ++it)
+            pending.emplace_back(&item, *it);
+    }
+    root.Add("Vertices = " + std::to_string(file->vertices.size()), Kind::Info);
+    root.Add("Triangles = " + std::to_string(file->faces.size()), Kind::Info);
+    TreeItem& objects = root.Add("Objects", Kind::Heading);
+    for (const std::string& object : file->objects)
+        objects.Add(object, Kind::Info);
+    TreeItem& materials = root.Add("Materials", Kind::Heading);
+    for (const auto& material : file->materials)
+        materials.Add(material.name + ": " + material.image, Kind::Info);
+    return root;
 }
 
 TreeItem BareTree(const std::string& fileName) {

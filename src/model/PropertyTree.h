@@ -100,6 +100,10 @@ class CDecodeUO : public CDecodeCoD { // version 14: the materials are the skins
 // shown of a descriptor that cannot be read.
 TreeItem BareTree(const std::string& fileName);
 
+// The tree of an XMODEL_EXPORT file (fileName in folder): its bones as a hierarchy, the counts
+// of its vertices and triangles, its objects and its materials with their images.
+Result<TreeItem> BuildXmodelExportTree(const std::string& folder, const std::string& fileName);
+
 // The tree of the descriptor fileName in modelFolder (the working folder's xmodel folder).
 // Fails, telling why, when the descriptor cannot be read or is of no model version.
 Result<TreeItem> BuildPropertyTree(const std::string& modelFolder, const std::string& fileName,
