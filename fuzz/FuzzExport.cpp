@@ -1,5 +1,5 @@
 // A skeleton and a mesh file of any content, decoded and written as OBJ, MTL, Maya scene with
-// MEL script, .X and tag report:
+// MEL script, .X, XMODEL_EXPORT and tag report:
 // the writers must cope with whatever the readers let through. The input is split at its
 // first 0xff 0xfe pair: skeleton before, mesh file after.
 #include "export/ModelExporter.h"
@@ -61,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)exporter.WriteMa(model, 0, surface.meshes);
         model.loadedMeshes = surface.meshes;
         (void)exporter.WriteX(model, 0);
+        (void)exporter.WriteXmodelExport(model, 0);
     }
     (void)exporter.WriteMtl(model, 0);
     (void)exporter.WriteTagReport(model, "fuzz");

@@ -18,6 +18,7 @@ seeds_for() {
     fuzz_mesh|fuzz_export) echo "$work/sample/xmodelsurfs $real/cod4/xmodelsurfs" ;;
     fuzz_material) echo "$work/sample/materials $real/cod4/materials" ;;
     fuzz_iwi) echo "$real/iwi" ;;
+    fuzz_xmodel_export) echo "$real/model_export" ;;
     fuzz_cod2|fuzz_codbo|fuzz_uo) echo "$work/seeds-$1" ;;
     *) echo "" ;;
   esac

@@ -156,7 +156,8 @@ TEST(HostileInput, NoFolderCanCrashHangReadOutsideOrInject) {
                                                             {"obj", "--all", "--hitboxes"},
                                                             {"ma", "--all", "--bind-skin", "--label-joints"},
                                                             {"x"},
-                                                            {"tags"}};
+                                                            {"tags"},
+                                                            {"xmodel-export", "--all"}};
     test::CliLimits limits;
     limits.seconds = 60;
     // AddressSanitizer reserves far more address space than any limit that would mean something.

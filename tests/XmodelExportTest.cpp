@@ -327,3 +327,28 @@ TEST(XmodelExport, TagsAndHitBoxesInTheTruePose) {
     // (The stored quaternion is 23170 / 32767, a little under a right angle's.)
     EXPECT_NE(obj.find("v 2.000000 1.499960 4.999990\r\n"), std::string::npos) << obj;
 }
+
+TEST(XmodelExport, Version14StripsBecomeTriangles) {
+    // A strip of four corners holds two triangles, the second turned over so that both face
+    // the same way; every version's files come out.
+    ScratchFolder dir;
+    fixture::Model model = test::SmallModel("uo");
+    model.version = 14;
+    fixture::Mesh strip = fixture::RigidTriangle();
+    strip.groups = {{4, 0}};
+    strip.vertices.resize(4);
+    strip.strips = {{0, 1, 2, 3}};
+    model.lods[0].meshes = {strip};
+    model.lods[0].materials = {"skin.tga"};
+    fixture::WriteModel(dir.path(), model);
+    ASSERT_EQ(test::RunCli({"xmodel-export", "xmodel/uo"}, dir.path()).status, 0);
+    const XmodelExportFile file = Read(dir / "obj/uo_lod0.XMODEL_EXPORT");
+    ASSERT_EQ(file.faces.size(), 2u);
+    const auto corners = [](const XmodelExportFile::Face& f) {
+        return std::array<int, 3>{f.corners[0].vertex, f.corners[1].vertex, f.corners[2].vertex};
+    };
+    EXPECT_EQ(corners(file.faces[0]), (std::array<int, 3>{0, 1, 2}));
+    EXPECT_EQ(corners(file.faces[1]), (std::array<int, 3>{2, 1, 3}));
+    ASSERT_EQ(file.materials.size(), 1u);
+    EXPECT_EQ(file.materials[0].image, "skin.tga");
+}

@@ -8,6 +8,7 @@
 #include "model/Text.h"
 #include "model/Xmodel.h"
 
+#include <array>
 #include <ctime>
 #include <unordered_map>
 
@@ -101,6 +102,30 @@ void WriteVertices(TextFile& out, std::span<const XmodelMesh> meshes, const Xmod
     }
 }
 
+// A mesh's triangles: its triangle list, or for version 14 its strips, where every index after
+// the second closes a triangle with the two before it, the winding turning over from one to the
+// next, and triangles with a repeated corner are left out.
+std::vector<std::array<uint16_t, 3>> TrianglesOf(const XmodelMesh& mesh, bool strips) {
+    std::vector<std::array<uint16_t, 3>> triangles;
+    for (const XmodelFaceList& list : mesh.faceLists) {
+        const std::vector<uint16_t>& s = list.indices;
+        if (!strips) {
+            for (size_t t = 0; t + 2 < s.size(); t += 3)
+                triangles.push_back({s[t], s[t + 1], s[t + 2]});
+            continue;
+        }
+        for (size_t j = 2; j < s.size(); ++j) {
+            const uint16_t i0 = s[j - 2], i1 = s[j - 1], i2 = s[j];
+            if (i0 == i1 || i0 == i2 || i1 == i2) continue;
+            if (j % 2 == 0)
+                triangles.push_back({i0, i1, i2});
+            else
+                triangles.push_back({i1, i0, i2});
+        }
+    }
+    return triangles;
+}
+
 } // namespace
 
 Status ModelExporter::WriteXmodelExport(const CXmodel& model, int lod) {
@@ -130,28 +155,26 @@ Status ModelExporter::WriteXmodelExport(const CXmodel& model, int lod) {
         meshMaterial[k] = it->second;
     }
 
+    std::vector<std::vector<std::array<uint16_t, 3>>> triangles;
     long long faces = 0;
-    for (const XmodelMesh& mesh : meshes)
-        for (const XmodelFaceList& list : mesh.faceLists)
-            faces += static_cast<long long>(list.indices.size() / 3);
+    for (const XmodelMesh& mesh : meshes) {
+        triangles.push_back(TrianglesOf(mesh, model.version == kVersionUO));
+        faces += static_cast<long long>(triangles.back().size());
+    }
     out.Print("NUMFACES %d\n", faces);
     long long base = 0;
     for (size_t k = 0; k < meshes.size(); ++k) {
         const XmodelMesh& mesh = meshes[k];
-        for (const XmodelFaceList& list : mesh.faceLists) {
-            for (size_t t = 0; t + 2 < list.indices.size(); t += 3) {
-                out.Print("TRI %d %d 0 0\n", static_cast<long long>(k),
-                          static_cast<long long>(meshMaterial[k]));
-                for (size_t c = 0; c < 3; ++c) {
-                    const uint16_t i = list.indices[t + c];
-                    const XmodelVertex& v = mesh.vertices[i];
-                    const uint32_t rgba = v.colour;
-                    out.Print("VERT %d\n", base + i);
-                    out.Print("NORMAL %f %f %f\n", v.normal[0], v.normal[1], v.normal[2]);
-                    out.Print("COLOR %f %f %f %f\n", (rgba & 0xff) / 255.0, ((rgba >> 8) & 0xff) / 255.0,
-                              ((rgba >> 16) & 0xff) / 255.0, (rgba >> 24) / 255.0);
-                    out.Print("UV 1 %f %f \n", v.uv[0], v.uv[1]);
-                }
+        for (const auto& triangle : triangles[k]) {
+            out.Print("TRI %d %d 0 0\n", static_cast<long long>(k), static_cast<long long>(meshMaterial[k]));
+            for (const uint16_t i : triangle) {
+                const XmodelVertex& v = mesh.vertices[i];
+                const uint32_t rgba = v.colour;
+                out.Print("VERT %d\n", base + i);
+                out.Print("NORMAL %f %f %f\n", v.normal[0], v.normal[1], v.normal[2]);
+                out.Print("COLOR %f %f %f %f\n", (rgba & 0xff) / 255.0, ((rgba >> 8) & 0xff) / 255.0,
+                          ((rgba >> 16) & 0xff) / 255.0, (rgba >> 24) / 255.0);
+                out.Print("UV 1 %f %f \n", v.uv[0], v.uv[1]);
             }
         }
         base += static_cast<long long>(mesh.vertices.size());
