@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config       # build
+  libzip-dev                             # the games' archives
   clang libclang-rt-14-dev               # sanitizer and fuzzing builds
   libgtest-dev libgmock-dev libbenchmark-dev
   assimp-utils imagemagick               # independent readers of what the tests write

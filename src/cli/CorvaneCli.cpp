@@ -9,6 +9,7 @@
 #include "model/FileIo.h"
 #include "model/ModelFactory.h"
 #include "model/PropertyTree.h"
+#include "retrieval/Retrieval.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -35,6 +36,8 @@ const char* const kUsage =
     "  ma     export Maya ASCII scenes (.ma) with MEL binding scripts (.mel) and the tag report\n"
     "  x      export one LOD as a DirectX .x file\n"
     "  tags   write the tag report <name>_tags.html to the obj folder\n"
+    "  retrieve  fetch the model's missing files from the game (--game-folder): its raw folder, then its\n"
+    "            archives; retrieved IWI textures are converted to DDS\n"
     "  xmodel-export  write the mod tools' XMODEL_EXPORT text (version 6) of the LOD, bones in the\n"
     "                 true bind pose\n"
     "\n"
@@ -51,7 +54,8 @@ const char* const kUsage =
     "  --no-convert-tildes   keep '~' in image file names\n"
     "  --no-material-maps    info: one colour-map item per material\n"
     "  --item-list FILE      the item list to read instead of ./itemdb.txt\n"
-    "  --json                info: print JSON\n";
+    "  --json                info: print JSON\n"
+    "  --game-folder DIR     retrieve: the game of the model's generation (holds main, and raw)\n";
 
 struct Options {
     std::string command;
@@ -60,6 +64,7 @@ struct Options {
     bool json = false;
     bool showMaps = true;
     bool bindSkin = false;
+    std::string gameFolder;
     ExportOptions exportOptions;
     std::vector<std::string> descriptors;
 };
@@ -133,14 +138,15 @@ std::string Lowercase(std::string text) {
 // "info" also shows the mod tools' XMODEL_EXPORT files, known by their extension.
 bool IsXmodelExportName(const std::string& name) {
     const std::string extension = ".xmodel_export";
-    return name.size() > extension.size() && Lowercase(name.substr(name.size() - extension.size())) == extension;
+    return name.size() > extension.size() &&
+           Lowercase(name.substr(name.size() - extension.size())) == extension;
 }
 
 // The names of the files a descriptor's export writes, as far as two descriptors' outputs can
 // meet: the mesh file names of its LODs and its tag report. Letter case is ignored, for the
 // file systems that ignore it.
 std::vector<std::string> OutputNames(const std::string& descriptor, const Options& options) {
-    if (options.command == "info") return {};
+    if (options.command == "info" || options.command == "retrieve") return {};
     std::string folder, name;
     SplitDescriptor(descriptor, folder, name);
     std::vector<std::string> names{"tags:" + Lowercase(name)};
@@ -151,6 +157,59 @@ std::vector<std::string> OutputNames(const std::string& descriptor, const Option
         for (const std::string& lod : *lods)
             names.push_back("lod:" + Lowercase(lod));
     return names;
+}
+
+// The file items of the tree, each before its children.
+std::vector<TreeItem*> FileItems(TreeItem& root) {
+    std::vector<TreeItem*> items, pending{&root};
+    while (!pending.empty()) {
+        TreeItem* item = pending.back();
+        pending.pop_back();
+        if (item->IsFile()) items.push_back(item);
+        for (auto child = item->children.rbegin(); child != item->children.rend(); ++child)
+            pending.push_back(&*child);
+    }
+    return items;
+}
+
+// "Retrieve all files", both passes: every missing item of the tree, the tree rebuilt after
+// each pass so that the second finds what newly present files name.
+int Retrieve(const Options& options, const std::string& folder, const std::string& name,
+             const ExportOptions& exportOptions, JobReporter& job) {
+    TreeOptions treeOptions;
+    treeOptions.showMaps = options.showMaps;
+    treeOptions.isCoD5 = exportOptions.isCoD5;
+    treeOptions.settings = exportOptions.model;
+    Result<TreeItem> tree = BuildPropertyTree(folder, name, treeOptions);
+    if (!tree) {
+        JobReporter::AddLine(job.err, "corvane-cli: " + tree.error());
+        return 1;
+    }
+    RetrievalSettings settings;
+    settings.modelVersion = ReadVersionByte(folder + "/" + name);
+    settings.gameFolder = options.gameFolder;
+    settings.workingFolder = folder + "/..";
+    settings.convertTildes = exportOptions.model.convertTildes;
+    settings.reporter = &job;
+    Retriever retriever(settings);
+    for (int pass = 0; pass < 2; ++pass) {
+        TreeItem& root = *tree;
+        for (TreeItem* item : FileItems(root))
+            retriever.RetrieveItem(root, *item);
+        ForgetAssetListings();
+        tree = BuildPropertyTree(folder, name, treeOptions);
+        if (!tree) {
+            JobReporter::AddLine(job.err, "corvane-cli: " + tree.error());
+            return 1;
+        }
+    }
+    int status = 0;
+    for (TreeItem* item : FileItems(*tree)) {
+        if (item->present || item->fileName.empty()) continue;
+        JobReporter::AddLine(job.err, "missing: " + ItemSubfolder(*item) + "/" + item->fileName);
+        status = 1;
+    }
+    return status;
 }
 
 void RunCommand(const Options& options, const std::string& descriptor, JobReporter& job) {
@@ -199,6 +258,8 @@ void RunCommand(const Options& options, const std::string& descriptor, JobReport
         job.status = StatusOf(ExportXFile(options.lod, folder, name, exportOptions), job);
     } else if (options.command == "tags") {
         job.status = StatusOf(WriteTagReportFor(folder, name, exportOptions), job);
+    } else if (options.command == "retrieve") {
+        job.status = Retrieve(options, folder, name, exportOptions, job);
     } else if (options.command == "xmodel-export") {
         job.status = StatusOf(ExportXmodelExportFiles(lodSelection, folder, name, exportOptions), job);
     }
@@ -225,7 +286,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
         return -1;
     }
     if (options.command != "info" && options.command != "obj" && options.command != "ma" &&
-        options.command != "x" && options.command != "tags" && options.command != "xmodel-export")
+        options.command != "x" && options.command != "tags" && options.command != "xmodel-export" &&
+        options.command != "retrieve")
         return UsageError("unknown command '" + options.command + "'");
     ExportOptions& e = options.exportOptions;
     for (int i = 2; i < argc; ++i) {
@@ -233,6 +295,9 @@ int ParseArguments(int argc, char** argv, Options& options) {
         if (arg == "--lod") {
             if (i + 1 >= argc || !ParseInt(argv[++i], options.lod) || options.lod < 0)
                 return UsageError("--lod takes a LOD index (0, 1, ...)");
+        } else if (arg == "--game-folder") {
+            if (i + 1 >= argc) return UsageError("--game-folder takes a folder");
+            options.gameFolder = argv[++i];
         } else if (arg == "--item-list") {
             if (i + 1 >= argc) return UsageError("--item-list takes a file");
             e.model.itemListPath = argv[++i];
@@ -270,6 +335,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
         }
     }
     if (options.descriptors.empty()) return UsageError("no descriptor given");
+    if (options.command == "retrieve" && options.gameFolder.empty())
+        return UsageError("retrieve takes the game's folder (--game-folder DIR)");
     return 0;
 }
 

@@ -1,0 +1,265 @@
+#include "Retrieval.h"
+
+#include "model/FileIo.h"
+#include "model/ModelVersion.h"
+
+#include "Conversion.h"
+#include "DdsPath.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvane {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// No entry of a game archive is near this; a larger one is refused rather than written.
+constexpr uint64_t kMaxEntrySize = uint64_t(1) << 30;
+
+std::string Lowercase(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string TemporaryBeside(const std::string& path) {
+    static std::atomic<unsigned> counter{0};
+    return path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+}
+
+// The folders of path's parent, made below nothing but what exists.
+bool MakeParent(const std::string& path) {
+    std::error_code error;
+    fs::create_directories(fs::path(path).parent_path(), error);
+    return !error;
+}
+
+// An archive entry's path below the working folder; empty for an entry that would leave it
+// (absolute, a drive, "..") or names a folder.
+std::string SafeEntryPath(const std::string& entry) {
+    if (entry.empty() || entry.front() == '/' || entry.back() == '/' || entry.find('\\') != std::string::npos)
+        return {};
+    if (entry.size() >= 2 && entry[1] == ':') return {};
+    std::string path;
+    size_t start = 0;
+    while (start <= entry.size()) {
+        size_t end = entry.find('/', start);
+        if (end == std::string::npos) end = entry.size();
+        const std::string part = entry.substr(start, end - start);
+        if (part == "..") return {};
+        if (!part.empty() && part != ".") path += (path.empty() ? "" : "/") + part;
+        start = end + 1;
+    }
+    return path;
+}
+
+} // namespace
+
+// The game's archives, listed and opened once for the whole command.
+class Archives {
+  public:
+    struct Entry {
+        zip_uint64_t index;
+        std::string path;     // as the archive names it
+        std::string fileName; // its last component, lower-cased
+    };
+    struct Archive {
+        std::string path;
+        zip_t* zip = nullptr;
+        std::vector<Entry> entries;
+    };
+
+    Archives(const RetrievalSettings& settings) {
+        const bool pk3 = settings.modelVersion == kVersionUO;
+        const std::string prefix = pk3 ? "pak" : "iw_", suffix = pk3 ? ".pk3" : ".iwd";
+        const std::string main = settings.gameFolder + "/main";
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(main.c_str())) {
+            while (dirent* entry = readdir(dir)) {
+                const std::string lower = Lowercase(entry->d_name);
+                if (StartsWith(lower, prefix) && EndsWith(lower, suffix)) names.push_back(entry->d_name);
+            }
+            closedir(dir);
+        }
+        std::sort(names.begin(), names.end()); // later archives win
+        for (const std::string& name : names) {
+            Archive archive;
+            archive.path = main + "/" + name;
+            int error = 0;
+            archive.zip = zip_open(archive.path.c_str(), ZIP_RDONLY, &error);
+            if (!archive.zip) {
+                zip_error_t reason;
+                zip_error_init_with_code(&reason, error);
+                settings.report().Message("The archive " + archive.path +
+                                          " cannot be read and is skipped: " + zip_error_strerror(&reason));
+                zip_error_fini(&reason);
+                continue;
+            }
+            const zip_int64_t count = zip_get_num_entries(archive.zip, 0);
+            for (zip_int64_t i = 0; i < count; ++i) {
+                const char* entryName = zip_get_name(archive.zip, static_cast<zip_uint64_t>(i), 0);
+                if (!entryName) continue;
+                std::string path = entryName;
+                const size_t slash = path.find_last_of('/');
+                archive.entries.push_back(
+                    {static_cast<zip_uint64_t>(i), path,
+                     Lowercase(slash == std::string::npos ? path : path.substr(slash + 1))});
+            }
+            archives.push_back(std::move(archive));
+        }
+    }
+    ~Archives() {
+        for (Archive& archive : archives)
+            zip_discard(archive.zip);
+    }
+
+    std::vector<Archive> archives;
+};
+
+std::string ItemSubfolder(const TreeItem& item) {
+    switch (item.kind) {
+    case TreeItem::Kind::MeshFile:
+        return "xmodelsurfs";
+    case TreeItem::Kind::SkeletonFile:
+        return "xmodelparts";
+    case TreeItem::Kind::Material:
+    case TreeItem::Kind::Skin:
+        return "materials";
+    case TreeItem::Kind::Image:
+        return "images";
+    default:
+        return {};
+    }
+}
+
+void MarkPresent(TreeItem& root, const std::string& text) {
+    std::vector<TreeItem*> pending{&root};
+    while (!pending.empty()) {
+        TreeItem* item = pending.back();
+        pending.pop_back();
+        if (item->text == text) item->present = true;
+        for (TreeItem& child : item->children)
+            pending.push_back(&child);
+    }
+}
+
+Retriever::Retriever(RetrievalSettings settings) : settings_(std::move(settings)) {}
+
+Retriever::~Retriever() = default;
+
+bool Retriever::FindInGameRaw(const std::string& name, const std::string& subfolder) {
+    if (settings_.modelVersion != kVersionCoD4 && settings_.modelVersion != kVersionCoDBO) return false;
+    if (!IsPlainFileName(name)) return false;
+    const std::string source = ResolveAssetPath(settings_.gameFolder + "/raw/" + subfolder + "/" + name);
+    if (!FileExists(source)) return false;
+    const std::string target = settings_.workingFolder + "/" + subfolder + "/" + name;
+    const std::string temporary = TemporaryBeside(target);
+    std::error_code error;
+    if (!MakeParent(target) ||
+        !fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, error) ||
+        std::rename(temporary.c_str(), target.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        settings_.report().Message("Cannot copy " + source + " to " + target + ".");
+        return false;
+    }
+    ForgetAssetListings();
+    settings_.report().FileWritten(target);
+    return true;
+}
+
+bool Retriever::ExtractFromArchives(const std::string& name, const std::string& subfolder, bool overwrite) {
+    extracted_.clear();
+    if (!IsPlainFileName(name)) return false;
+    if (!archives_) archives_ = std::make_unique<Archives>(settings_);
+    const std::string prefix = Lowercase(name);
+    std::vector<char> buffer(1 << 16);
+    for (Archives::Archive& archive : archives_->archives) {
+        for (const Archives::Entry& entry : archive.entries) {
+            if (!StartsWith(entry.fileName, prefix)) continue;
+            const std::string relative = SafeEntryPath(entry.path);
+            if (relative.empty()) {
+                if (entry.path.empty() || entry.path.back() != '/')
+                    settings_.report().Message("Not extracted from " + archive.path + ": the entry \"" +
+                                               entry.path + "\" would lead outside the working folder.");
+                continue;
+            }
+            const std::string target = settings_.workingFolder + "/" + relative;
+            if (!overwrite && FileExists(target)) continue;
+            zip_stat_t stat;
+            if (zip_stat_index(archive.zip, entry.index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
+                stat.size > kMaxEntrySize) {
+                settings_.report().Message("Not extracted from " + archive.path + ": " + entry.path +
+                                           " is damaged.");
+                continue;
+            }
+            zip_file_t* in = zip_fopen_index(archive.zip, entry.index, 0);
+            const std::string temporary = TemporaryBeside(target);
+            FILE* out = in && MakeParent(target) ? std::fopen(temporary.c_str(), "wbx") : nullptr;
+            bool complete = in && out;
+            zip_uint64_t written = 0;
+            while (complete) {
+                const zip_int64_t n = zip_fread(in, buffer.data(), buffer.size());
+                if (n < 0) complete = false;
+                if (n <= 0) break;
+                written += static_cast<zip_uint64_t>(n);
+                complete = written <= kMaxEntrySize && std::fwrite(buffer.data(), 1, static_cast<size_t>(n),
+                                                                   out) == static_cast<size_t>(n);
+            }
+            if (in) zip_fclose(in);
+            if (out) complete = std::fclose(out) == 0 && complete;
+            if (!complete || std::rename(temporary.c_str(), target.c_str()) != 0) {
+                std::remove(temporary.c_str());
+                settings_.report().Message("Not extracted from " + archive.path + ": " + entry.path +
+                                           " could not be read or written.");
+                continue;
+            }
+            settings_.report().FileWritten(target);
+            if (std::find(extracted_.begin(), extracted_.end(), target) == extracted_.end())
+                extracted_.push_back(target);
+        }
+    }
+    ForgetAssetListings();
+    return AssetExists(settings_.workingFolder + "/" + subfolder + "/" + name);
+}
+
+void Retriever::RetrieveItem(TreeItem& root, const TreeItem& item) {
+    if (!item.IsFile() || item.present || item.fileName.empty()) return;
+    const std::string subfolder = ItemSubfolder(item);
+    if (subfolder.empty()) return;
+    if (FindInGameRaw(item.fileName, subfolder)) return;
+    const std::string text = item.text; // the tree changes below
+    if (!ExtractFromArchives(item.fileName, subfolder, true)) return;
+    MarkPresent(root, text);
+    // Every IWI texture the extraction brought is converted; the IWI file stays.
+    for (const std::string& path : extracted_) {
+        if (path.find(".iwi") == std::string::npos) continue;
+        tintora::FileConversion converted = tintora::ConvertIwiFileSafely(path, settings_.convertTildes);
+        if (converted.ok)
+            settings_.report().FileWritten(converted.ddsPath);
+        else
+            settings_.report().Message(converted.failureText);
+    }
+    ForgetAssetListings();
+}
+
+} // namespace corvane

@@ -1,0 +1,62 @@
+#pragma once
+// Fetching the files a model lacks from its game: copied from the game's raw folder (versions
+// 25 and 62), else extracted from the game's archives (ZIP files: "main/iw_*.iwd", version 14
+// "main/pak*.pk3"), and IWI textures converted to DDS once retrieved. Nothing is ever written
+// outside the working folder.
+
+#include "model/PropertyTree.h"
+#include "model/Reporter.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+struct RetrievalSettings {
+    int modelVersion = 0;
+    std::string gameFolder;    // the game of the model's generation (holds "main", and "raw" for 25 and 62)
+    std::string workingFolder; // the model folder's parent
+    bool convertTildes = true; // the DDS names of converted textures
+    Reporter* reporter = nullptr;
+
+    Reporter& report() const { return reporter ? *reporter : SilentReporter(); }
+};
+
+// The working-folder subfolder that holds an item's file: "xmodelsurfs", "xmodelparts",
+// "materials" (version 14 skins included) or "images"; empty for items that stand for no file.
+std::string ItemSubfolder(const TreeItem& item);
+
+// Every item of the tree whose text is text shows its file as present.
+void MarkPresent(TreeItem& root, const std::string& text);
+
+class Archives;
+
+// One retrieval command: the game's archives are listed once and kept for the whole command.
+class Retriever {
+  public:
+    explicit Retriever(RetrievalSettings settings);
+    ~Retriever();
+    Retriever(const Retriever&) = delete;
+    Retriever& operator=(const Retriever&) = delete;
+
+    // Copies subfolder/name from the game's raw folder (versions 25 and 62); whether it did.
+    bool FindInGameRaw(const std::string& name, const std::string& subfolder);
+
+    // Extracts from every archive, in name order, each entry whose file name starts with name
+    // (ignoring ASCII case), below the working folder with its archive folders; overwrite
+    // replaces files already there. Whether subfolder/name is there afterwards.
+    bool ExtractFromArchives(const std::string& name, const std::string& subfolder, bool overwrite);
+
+    // One missing item of "Retrieve all files": the raw folder first, then the archives
+    // (overwriting); an item retrieved from an archive is marked present in root, and every IWI
+    // texture extracted is converted to DDS (the IWI file stays).
+    void RetrieveItem(TreeItem& root, const TreeItem& item);
+
+  private:
+    RetrievalSettings settings_;
+    std::unique_ptr<Archives> archives_;
+    std::vector<std::string> extracted_; // the last extraction's files, below the working folder
+};
+
+} // namespace corvane

@@ -1,0 +1,138 @@
+// Retrieval of missing files from a game's raw folder and archives, end to end through
+// corvane-cli, with archives the test builds.
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <zip.h>
+
+using namespace corvane;
+using test::RunCli;
+using test::ScratchFolder;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A ZIP archive holding the entries (path, bytes) in the order given.
+void WriteArchive(const std::string& path,
+                  const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries) {
+    fs::create_directories(fs::path(path).parent_path());
+    int error = 0;
+    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    for (const auto& [name, bytes] : entries) {
+        zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
+        ASSERT_GE(zip_file_add(zip, name.c_str(), source, ZIP_FL_OVERWRITE), 0) << name;
+    }
+    ASSERT_EQ(zip_close(zip), 0);
+}
+
+// A 4 x 4 DXT1 texture with its three levels, as the game ships them.
+std::vector<uint8_t> SmallIwi(uint8_t fill) {
+    std::vector<uint8_t> iwi(28 + 24, fill);
+    const uint8_t header[12] = {'I', 'W', 'i', 6, 11, 0, 4, 0, 4, 0, 1, 0};
+    std::copy(header, header + 12, iwi.begin());
+    const uint32_t ends[4] = {52, 44, 36, 28};
+    std::memcpy(iwi.data() + 12, ends, sizeof ends);
+    return iwi;
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+} // namespace
+
+TEST(Retrieval, FetchesWhatIsMissingFromTheRawFolderAndTheArchives) {
+    ScratchFolder dir;
+    const std::string work = dir / "work", game = dir / "game";
+    fixture::Model model = test::SmallModel("m");
+    model.lods[0].materials = {"mtl_a"};
+    fixture::WriteModel(work, model);
+    const std::vector<uint8_t> mesh = fixture::MeshFile(model.lods[0].meshes);
+    fs::remove(work + "/xmodelsurfs/m_lod0");
+    // The skeleton is in the game's raw folder; the rest in its archives. The material names
+    // an image that the first pass cannot know of.
+    fixture::WriteFile(game + "/raw/xmodelparts/m_lod0", fixture::SkeletonFile(model.skeleton));
+    fs::remove(work + "/xmodelparts/m_lod0");
+    const std::vector<uint8_t> material = fixture::MaterialFile({"mtl_a", {{"colorMap", "a_col"}}, ""});
+    WriteArchive(game + "/main/iw_00.iwd", {{"xmodelsurfs/M_LOD0", mesh}, // the games ignore letter case
+                                            {"materials/mtl_a", material},
+                                            {"images/a_col.iwi", SmallIwi(1)},
+                                            {"../m_lod0_climbs", Bytes("evil")},
+                                            {"/m_lod0_absolute", Bytes("evil")}});
+    WriteArchive(game + "/main/iw_01.iwd", {{"images/a_col.iwi", SmallIwi(2)}}); // a later archive wins
+    WriteArchive(game + "/main/iw_02.iwd", {{"images/other.iwi", SmallIwi(3)}});
+    fs::resize_file(game + "/main/iw_02.iwd", 30); // a truncated archive is skipped
+    test::WriteText(game + "/main/localized_english.iwd", "not searched");
+
+    test::CliRun run = RunCli({"retrieve", "--game-folder", game, "xmodel/m"}, work);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "xmodel/../xmodelparts/m_lod0\n"
+                       "xmodel/../xmodelsurfs/M_LOD0\n"
+                       "xmodel/../materials/mtl_a\n"
+                       "xmodel/../images/a_col.iwi\n"
+                       "xmodel/../images/a_col.iwi\n"
+                       "xmodel/../images/a_col.dds\n");
+    EXPECT_NE(run.err.find("iw_02.iwd cannot be read"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\"../m_lod0_climbs\" would lead outside"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\"/m_lod0_absolute\" would lead outside"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "m_lod0_climbs"));
+    EXPECT_FALSE(fs::exists("/m_lod0_absolute"));
+    const std::vector<uint8_t> later = SmallIwi(2);
+    EXPECT_EQ(test::ReadText(work + "/images/a_col.iwi"), std::string(later.begin(), later.end()));
+    EXPECT_TRUE(fs::exists(work + "/images/a_col.dds"));
+
+    // Nothing is missing now: nothing is written, and the status stays 0.
+    test::CliRun again = RunCli({"retrieve", "--game-folder", game, "xmodel/m"}, work);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "");
+}
+
+TEST(Retrieval, WhatTheGameLacksStaysMissing) {
+    ScratchFolder dir;
+    fixture::Model model = test::SmallModel("m");
+    fixture::WriteModel(dir / "work", model);
+    fs::remove(dir / "work/xmodelsurfs/m_lod0");
+    WriteArchive(dir / "game/main/iw_00.iwd", {{"images/unrelated.iwi", SmallIwi(1)}});
+    test::CliRun run = RunCli({"retrieve", "--game-folder", dir / "game", "xmodel/m"}, dir / "work");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("missing: xmodelsurfs/m_lod0"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("missing: materials/mtl_a"), std::string::npos) << run.err;
+    EXPECT_EQ(RunCli({"retrieve", "xmodel/m"}, dir / "work").status, 2); // no game folder
+}
+
+TEST(Retrieval, TheRealArchiveAndVersion14Archives) {
+    ScratchFolder dir;
+    // A material naming the real archive's texture: it is extracted, and its conversion is
+    // refused (a format the converter does not know), so the IWI file stays and is reported.
+    const std::string realArchive = test::RealData("archives/z_modwarfare.iwd");
+    if (fs::exists(realArchive)) {
+        fixture::Model model = test::SmallModel("logo");
+        fixture::WriteModel(dir / "work", model);
+        fixture::WriteFile(dir / "work/materials/mtl_a",
+                           fixture::MaterialFile({"mtl_a", {{"colorMap", "logo_cod2"}}, ""}));
+        fs::create_directories(dir / "game/main");
+        fs::copy_file(realArchive, dir / "game/main/iw_00.iwd");
+        test::CliRun run = RunCli({"retrieve", "--game-folder", dir / "game", "xmodel/logo"}, dir / "work");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "xmodel/../images/logo_cod2.iwi\n");
+        EXPECT_NE(run.err.find("Unknown file format"), std::string::npos) << run.err;
+        EXPECT_EQ(fs::file_size(dir / "work/images/logo_cod2.iwi"), 153139u);
+    }
+
+    // Version 14 looks in main/pak*.pk3; a name with blanks is one name.
+    fixture::Model uo = test::SmallModel("uo");
+    uo.version = 14;
+    uo.lods[0].materials = {"old skin.tga"};
+    fixture::WriteModel(dir / "work14", uo);
+    WriteArchive(dir / "game14/main/pak0.pk3", {{"skins/old skin.tga", Bytes("tga")}});
+    WriteArchive(dir / "game14/main/iw_00.iwd", {{"skins/old skin.tga", Bytes("not this one")}});
+    test::CliRun run = RunCli({"retrieve", "--game-folder", dir / "game14", "xmodel/uo"}, dir / "work14");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(test::ReadText(dir / "work14/skins/old skin.tga"), "tga");
+}
