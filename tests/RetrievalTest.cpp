@@ -3,6 +3,8 @@
 
 #include "TestSupport.h"
 
+#include "retrieval/Retrieval.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <zip.h>
 
 using namespace corvane;
+using test::CapturingReporter;
 using test::RunCli;
 using test::ScratchFolder;
 
@@ -135,4 +138,35 @@ TEST(Retrieval, TheRealArchiveAndVersion14Archives) {
     test::CliRun run = RunCli({"retrieve", "--game-folder", dir / "game14", "xmodel/uo"}, dir / "work14");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(test::ReadText(dir / "work14/skins/old skin.tga"), "tga");
+}
+
+TEST(Retrieval, AnOutsideArchiverGetsWinRarsArgumentsAsAList) {
+    ScratchFolder dir;
+    const std::string script = dir / "archiver.sh";
+    test::WriteText(script, "#!/bin/sh\n"
+                            "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/arguments\"\n"
+                            "mkdir -p \"$7images\" && printf x > \"$7images/a b.iwi\"\n");
+    fs::permissions(script, fs::perms::owner_all);
+    CapturingReporter reporter;
+    RetrievalSettings settings;
+    settings.modelVersion = 25;
+    settings.gameFolder = dir / "game";
+    settings.workingFolder = dir / "work";
+    settings.archiverProgram = script;
+    settings.reporter = &reporter;
+    Retriever retriever(settings);
+    EXPECT_TRUE(retriever.ExtractFromArchives("a b.iwi", "images", true));
+    EXPECT_EQ(test::ReadText(dir / "arguments"),
+              "x\n-INUL\n-y\n-IBCK\n" + dir / "game/main/iw_*.iwd\n" + "a b.iwi*\n" + dir / "work/\n");
+    EXPECT_FALSE(retriever.ExtractFromArchives("other", "images", false)); // ran, but brought nothing
+    EXPECT_EQ(test::ReadText(dir / "arguments"),
+              "x\n-INUL\n-IBCK\n" + dir / "game/main/iw_*.iwd\n" + "other*\n" + dir / "work/\n");
+
+    settings.archiverProgram = dir / "absent";
+    EXPECT_FALSE(Retriever(settings).ExtractFromArchives("a b.iwi", "images", true));
+    test::WriteText(dir / "not-a-program", "");
+    settings.archiverProgram = dir / "not-a-program";
+    EXPECT_FALSE(Retriever(settings).ExtractFromArchives("a b.iwi", "images", true));
+    EXPECT_EQ(reporter.messages,
+              (std::vector<std::string>{"Can't find the WinRar installation.", "Failed to start WinRAR."}));
 }

@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace corvane {
@@ -86,7 +87,19 @@ class Archives {
     struct Archive {
         std::string path;
         zip_t* zip = nullptr;
-        std::vector<Entry> entries;
+        std::vector<Entry> entries; // by file name
+
+        // The entries whose file name begins with prefix (lower-cased), in the archive's order.
+        std::vector<const Entry*> Beginning(const std::string& prefix) const {
+            std::vector<const Entry*> found;
+            auto it = std::lower_bound(entries.begin(), entries.end(), prefix,
+                                       [](const Entry& e, const std::string& p) { return e.fileName < p; });
+            for (; it != entries.end() && StartsWith(it->fileName, prefix); ++it)
+                found.push_back(&*it);
+            std::sort(found.begin(), found.end(),
+                      [](const Entry* a, const Entry* b) { return a->index < b->index; });
+            return found;
+        }
     };
 
     Archives(const RetrievalSettings& settings) {
@@ -125,6 +138,10 @@ class Archives {
                     {static_cast<zip_uint64_t>(i), path,
                      Lowercase(slash == std::string::npos ? path : path.substr(slash + 1))});
             }
+            // By file name, so that the entries a name begins are found by a search.
+            std::sort(archive.entries.begin(), archive.entries.end(), [](const Entry& a, const Entry& b) {
+                return a.fileName != b.fileName ? a.fileName < b.fileName : a.index < b.index;
+            });
             archives.push_back(std::move(archive));
         }
     }
@@ -190,12 +207,24 @@ bool Retriever::FindInGameRaw(const std::string& name, const std::string& subfol
 bool Retriever::ExtractFromArchives(const std::string& name, const std::string& subfolder, bool overwrite) {
     extracted_.clear();
     if (!IsPlainFileName(name)) return false;
+    if (!settings_.archiverProgram.empty()) {
+        if (!FileExists(settings_.archiverProgram)) {
+            settings_.report().Message("Can't find the WinRar installation.");
+            return false;
+        }
+        if (!RunArchiver(name, overwrite)) return false;
+        ForgetAssetListings();
+        const std::string expected = settings_.workingFolder + "/" + subfolder + "/" + name;
+        if (!AssetExists(expected)) return false;
+        extracted_.push_back(ResolveAssetPath(expected));
+        return true;
+    }
     if (!archives_) archives_ = std::make_unique<Archives>(settings_);
     const std::string prefix = Lowercase(name);
     std::vector<char> buffer(1 << 16);
     for (Archives::Archive& archive : archives_->archives) {
-        for (const Archives::Entry& entry : archive.entries) {
-            if (!StartsWith(entry.fileName, prefix)) continue;
+        for (const Archives::Entry* found : archive.Beginning(prefix)) {
+            const Archives::Entry& entry = *found;
             const std::string relative = SafeEntryPath(entry.path);
             if (relative.empty()) {
                 if (entry.path.empty() || entry.path.back() != '/')
@@ -240,6 +269,33 @@ bool Retriever::ExtractFromArchives(const std::string& name, const std::string& 
     }
     ForgetAssetListings();
     return AssetExists(settings_.workingFolder + "/" + subfolder + "/" + name);
+}
+
+bool Retriever::RunArchiver(const std::string& name, bool overwrite) {
+    // WinRAR's command line as an argument list: nothing in a name can reach a shell.
+    const bool pk3 = settings_.modelVersion == kVersionUO;
+    std::vector<std::string> args = {settings_.archiverProgram, "x", "-INUL"};
+    if (overwrite) args.push_back("-y");
+    args.push_back("-IBCK");
+    args.push_back(settings_.gameFolder + (pk3 ? "/main/pak*.pk3" : "/main/iw_*.iwd"));
+    args.push_back(name + "*");
+    args.push_back(settings_.workingFolder + "/");
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child ||
+        (WIFEXITED(status) && WEXITSTATUS(status) == 127)) {
+        settings_.report().Message("Failed to start WinRAR.");
+        return false;
+    }
+    return true;
 }
 
 void Retriever::RetrieveItem(TreeItem& root, const TreeItem& item) {

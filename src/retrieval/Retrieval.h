@@ -18,6 +18,9 @@ struct RetrievalSettings {
     std::string gameFolder;    // the game of the model's generation (holds "main", and "raw" for 25 and 62)
     std::string workingFolder; // the model folder's parent
     bool convertTildes = true; // the DDS names of converted textures
+    // An outside archiver (the "WinRAR" setting) to start instead of the built-in extraction,
+    // with WinRAR's arguments; empty for the built-in one.
+    std::string archiverProgram;
     Reporter* reporter = nullptr;
 
     Reporter& report() const { return reporter ? *reporter : SilentReporter(); }
@@ -54,6 +57,9 @@ class Retriever {
     void RetrieveItem(TreeItem& root, const TreeItem& item);
 
   private:
+    // The outside archiver's run; whether it could be started and ended.
+    bool RunArchiver(const std::string& name, bool overwrite);
+
     RetrievalSettings settings_;
     std::unique_ptr<Archives> archives_;
     std::vector<std::string> extracted_; // the last extraction's files, below the working folder
