@@ -9,6 +9,7 @@
 #include "model/FileIo.h"
 #include "model/ModelFactory.h"
 #include "model/PropertyTree.h"
+#include "model/Text.h"
 #include "retrieval/Retrieval.h"
 
 #include <algorithm>
@@ -129,17 +130,11 @@ void EnsureObjFolder(const std::string& folder) {
     if (stat((folder + "/..").c_str(), &st) == 0 && stat(obj.c_str(), &st) != 0) mkdir(obj.c_str(), 0777);
 }
 
-std::string Lowercase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // "info" also shows the mod tools' XMODEL_EXPORT files, known by their extension.
 bool IsXmodelExportName(const std::string& name) {
     const std::string extension = ".xmodel_export";
     return name.size() > extension.size() &&
-           Lowercase(name.substr(name.size() - extension.size())) == extension;
+           AsciiLowercase(name.substr(name.size() - extension.size())) == extension;
 }
 
 // The names of the files a descriptor's export writes, as far as two descriptors' outputs can
@@ -149,13 +144,13 @@ std::vector<std::string> OutputNames(const std::string& descriptor, const Option
     if (options.command == "info" || options.command == "retrieve") return {};
     std::string folder, name;
     SplitDescriptor(descriptor, folder, name);
-    std::vector<std::string> names{"tags:" + Lowercase(name)};
+    std::vector<std::string> names{"tags:" + AsciiLowercase(name)};
     std::unique_ptr<CXmodel> model =
         CreateModel(ReadVersionByte(descriptor), options.exportOptions.isCoD5, options.exportOptions.model);
     if (!model || !model->Open(folder, name)) return names;
     if (auto lods = model->ReadLodNames())
         for (const std::string& lod : *lods)
-            names.push_back("lod:" + Lowercase(lod));
+            names.push_back("lod:" + AsciiLowercase(lod));
     return names;
 }
 

@@ -36,10 +36,10 @@ class Failures {
 // The model of the descriptor, opened, with descriptor and skeleton read; fails when the file
 // cannot be read or is of no model version. A descriptor that yields no LOD table still gets
 // its (empty) exports, but the command fails.
-Result<std::unique_ptr<CXmodel>> LoadModel(const std::string& xmodelFolder, const std::string& fileName,
-                                           const ExportOptions& options, Failures& failures) {
+Result<std::unique_ptr<CXmodel>> LoadModel(int versionByte, const std::string& xmodelFolder,
+                                           const std::string& fileName, const ExportOptions& options,
+                                           Failures& failures) {
     const std::string path = xmodelFolder + "/" + fileName;
-    const int versionByte = ReadVersionByte(path);
     if (versionByte < 0) return Fail("Cannot read " + path + ".");
     if (!IsModelVersion(versionByte))
         return Fail(path + " is an xmodel of version " + std::to_string(versionByte) +
@@ -57,7 +57,8 @@ Status ExportObjFiles(int lodSelection, const std::string& xmodelFolder, const s
                       const ExportOptions& options) {
     AssetLookupScope lookups;
     Failures failures;
-    auto loaded = LoadModel(xmodelFolder, fileName, options, failures);
+    auto loaded =
+        LoadModel(ReadVersionByte(xmodelFolder + "/" + fileName), xmodelFolder, fileName, options, failures);
     if (!loaded) return Fail(loaded.error());
     CXmodel& model = **loaded;
     ModelExporter exporter(options.writer);
@@ -104,7 +105,7 @@ Status ExportMaFiles(int lodSelection, const std::string& xmodelFolder, const st
         return Fail("");
     }
     Failures failures;
-    auto loaded = LoadModel(xmodelFolder, fileName, options, failures);
+    auto loaded = LoadModel(versionByte, xmodelFolder, fileName, options, failures);
     if (!loaded) return Fail(loaded.error());
     CXmodel& model = **loaded;
     ModelExporter exporter(options.writer);
@@ -132,7 +133,7 @@ Status ExportXFile(int lod, const std::string& xmodelFolder, const std::string& 
         return Fail("The .X export takes version 25 and 62 models only; " + fileName + " is of version " +
                     std::to_string(versionByte) + ".");
     Failures failures;
-    auto loaded = LoadModel(xmodelFolder, fileName, options, failures);
+    auto loaded = LoadModel(versionByte, xmodelFolder, fileName, options, failures);
     if (!loaded) return Fail(loaded.error());
     CXmodel& model = **loaded;
     if (Status loadedLod = model.LoadSurfaces(lod, false); !loadedLod) {
@@ -147,7 +148,8 @@ Status ExportXmodelExportFiles(int lodSelection, const std::string& xmodelFolder
                                const ExportOptions& options) {
     AssetLookupScope lookups;
     Failures failures;
-    auto loaded = LoadModel(xmodelFolder, fileName, options, failures);
+    auto loaded =
+        LoadModel(ReadVersionByte(xmodelFolder + "/" + fileName), xmodelFolder, fileName, options, failures);
     if (!loaded) return Fail(loaded.error());
     CXmodel& model = **loaded;
     ModelExporter exporter(options.writer);
@@ -166,7 +168,8 @@ Status WriteTagReportFor(const std::string& xmodelFolder, const std::string& fil
                          const ExportOptions& options) {
     AssetLookupScope lookups;
     Failures failures;
-    auto loaded = LoadModel(xmodelFolder, fileName, options, failures);
+    auto loaded =
+        LoadModel(ReadVersionByte(xmodelFolder + "/" + fileName), xmodelFolder, fileName, options, failures);
     if (!loaded) return Fail(loaded.error());
     CXmodel& model = **loaded;
     ModelExporter exporter(options.writer);

@@ -104,10 +104,9 @@ Status ModelExporter::WriteX(const CXmodel& model, int lod) {
         out.Write(kMaterial);
         out.Write("\t\t\tTextureFilename\n\t\t\t{\n");
         // Inside a quoted string: neither a quote nor a line end of the name may end it.
-        out.Print("\t\t\t\t\"../images/%s\";\n",
-                  k < lodRecord.materials.size()
-                      ? ReplaceAll(OneLine(lodRecord.materials[k].GetColorMap()), '"', '_')
-                      : std::string());
+        out.Print("\t\t\t\t\"../images/%s\";\n", k < lodRecord.materials.size()
+                                                     ? InQuotes(lodRecord.materials[k].GetColorMap())
+                                                     : std::string());
         out.Write("\t\t\t}\n\t\t}\n\t}\n}\n\n");
     }
     return Finish(out);

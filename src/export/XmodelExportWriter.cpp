@@ -31,11 +31,6 @@ const char* const kMaterialValues = "COLOR 0.000000 0.000000 0.000000 1.000000\n
                                     "BLINN -1.000000 -1.000000\n"
                                     "PHONG -1.000000\n\n";
 
-// A name inside the format's double quotes.
-std::string Quoted(const std::string& name) {
-    return ReplaceAll(OneLine(name), '"', '_');
-}
-
 std::string ExportTime() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -50,7 +45,7 @@ void WriteBones(TextFile& out, const XmodelSkeleton& skeleton) {
     for (size_t i = 0; i < count; ++i) {
         const XmodelBone& bone = skeleton.bones[i];
         const long long parent = i < skeleton.rootCount ? -1 : bone.parent;
-        out.Print("BONE %d %d \"%s\"\n", static_cast<long long>(i), parent, Quoted(bone.name));
+        out.Print("BONE %d %d \"%s\"\n", static_cast<long long>(i), parent, InQuotes(bone.name));
     }
     out.Write("\n");
     for (size_t i = 0; i < count; ++i) {
@@ -189,7 +184,7 @@ Status ModelExporter::WriteXmodelExport(const CXmodel& model, int lod) {
     out.Print("NUMMATERIALS %d\n", static_cast<long long>(materials.size()));
     for (size_t m = 0; m < materials.size(); ++m) {
         out.Print("MATERIAL %d \"%s\" \"Lambert\" \"%s\"\n", static_cast<long long>(m),
-                  Quoted(materials[m]->name), Quoted(materials[m]->GetColorMap()));
+                  InQuotes(materials[m]->name), InQuotes(materials[m]->GetColorMap()));
         out.Write(kMaterialValues);
     }
     return Finish(out);

@@ -1,5 +1,7 @@
 #include "FileIo.h"
 
+#include "Text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -81,13 +83,6 @@ bool FileExists(const std::string& path) {
 
 namespace {
 
-std::string FoldCase(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return folded;
-}
-
 // One read of a folder: its names by their letter-case-folded form, the first in byte order
 // standing for all that fold alike, and each name's entry type.
 struct FolderListing {
@@ -103,7 +98,7 @@ std::shared_ptr<const FolderListing> ReadListing(const std::string& folder) {
     listing->readable = true;
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
-        auto [it, added] = listing->byFoldedName.emplace(FoldCase(name), name);
+        auto [it, added] = listing->byFoldedName.emplace(AsciiLowercase(name), name);
         if (!added && name < it->second) it->second = name;
         listing->types.emplace(std::move(name), entry->d_type);
     }
@@ -165,7 +160,7 @@ std::string Resolve(const std::string& path, bool& regular) {
         regular = true;
         return path;
     }
-    auto match = listing->byFoldedName.find(FoldCase(name));
+    auto match = listing->byFoldedName.find(AsciiLowercase(name));
     if (match == listing->byFoldedName.end()) return path;
     const std::string& best = match->second;
     std::string found = slash == std::string::npos ? best : path.substr(0, slash + 1) + best;

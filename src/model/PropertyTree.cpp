@@ -5,9 +5,9 @@
 #include "ModelFactory.h"
 #include "NumberFormat.h"
 #include "XmodelCoD2.h"
-#include "XmodelExport.h"
 #include "XmodelCoD4.h"
 #include "XmodelCoDBO.h"
+#include "XmodelExport.h"
 #include "XmodelUO.h"
 
 #include <algorithm>
@@ -172,7 +172,8 @@ Result<TreeItem> BuildXmodelExportTree(const std::string& folder, const std::str
     const std::string path = folder + "/" + fileName;
     auto bytes = ReadFileBytes(ResolveAssetPath(path), kMaxMeshFileSize);
     if (!bytes) return Fail(bytes.error());
-    auto file = ReadXmodelExport(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    auto file =
+        ReadXmodelExport(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     if (!file) return Fail(path + ": " + file.error());
 
     TreeItem root;

@@ -22,6 +22,22 @@ inline std::string ReplaceAll(std::string text, std::string_view from, std::stri
     return text;
 }
 
+// The text with ASCII letters lower-cased (names compare as the games' file system does).
+inline std::string AsciiLowercase(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+// A name from a file inside a text format's double quotes: neither a quote nor a line end of
+// the name can end the string.
+inline std::string InQuotes(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '"') c = '_';
+    return text;
+}
+
 // A name from a file as it may stand on a line of a text format: control characters (a line
 // end among them) become '_', so that the name cannot end its line.
 inline std::string OneLine(std::string text) {

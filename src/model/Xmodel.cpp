@@ -61,14 +61,21 @@ Result<std::vector<std::string>> CXmodel::ReadLodNames() {
     ByteReader r(*file);
     if (Status header = DecodeDescriptorHeader(r); !header) return Fail(header.error());
     std::vector<std::string> names;
-    for (int i = 0; i < std::min(lodSlots_, kMaxLodSlots); ++i) {
-        r.f32(); // distance
-        names.push_back(r.name62());
-    }
-    const auto used =
-        std::count_if(names.begin(), names.end(), [](const std::string& n) { return !n.empty(); });
-    names.resize(static_cast<size_t>(used)); // LOD i takes the i-th entry whatever its name
+    for (LodEntry& entry : ReadLodEntries(r))
+        names.push_back(std::move(entry.meshFileName));
     return names;
+}
+
+std::vector<CXmodel::LodEntry> CXmodel::ReadLodEntries(ByteReader& r) const {
+    std::vector<LodEntry> entries(static_cast<size_t>(std::min(lodSlots_, kMaxLodSlots)));
+    size_t used = 0;
+    for (LodEntry& entry : entries) {
+        entry.distance = r.f32();
+        entry.meshFileName = r.name62();
+        if (!entry.meshFileName.empty()) ++used;
+    }
+    entries.resize(used); // used LODs come first; LOD i takes the i-th entry whatever its name
+    return entries;
 }
 
 Status CXmodel::DecodeDescriptorHeader(ByteReader&) {
@@ -198,14 +205,8 @@ Status CXmodel::ReadLodTable(ByteReader& r) {
         return Fail("The descriptor " + path + " is damaged: " + what + ".");
     };
     FreeLods();
-    float distances[kMaxLodSlots];
-    std::string names[kMaxLodSlots];
-    const int slots = std::min(lodSlots_, kMaxLodSlots);
-    for (int i = 0; i < slots; ++i) {
-        distances[i] = r.f32();
-        names[i] = r.name62();
-        if (!names[i].empty()) ++lodCount;
-    }
+    std::vector<LodEntry> entries = ReadLodEntries(r);
+    lodCount = static_cast<int32_t>(entries.size());
 
     collisionLod = r.i32();
     uint32_t pieces = r.u32();
@@ -218,12 +219,11 @@ Status CXmodel::ReadLodTable(ByteReader& r) {
         }
     }
 
-    // Used LODs come first; LOD i takes the i-th entry whatever its name.
     lods.resize(lodCount);
     for (int i = 0; i < lodCount; ++i) {
         lods[i].present = 1;
-        lods[i].distance = distances[i];
-        lods[i].meshFileName = names[i];
+        lods[i].distance = entries[i].distance;
+        lods[i].meshFileName = std::move(entries[i].meshFileName);
     }
     // Each material file is decoded once, however many times the lists name it.
     std::map<std::string, const CMaterial*> decoded;

@@ -197,6 +197,12 @@ class CXmodel {
     PreviewKind previewKind_ = PreviewKind::None;
 
   private:
+    struct LodEntry {
+        float distance = 0;
+        std::string meshFileName;
+    };
+    // The descriptor's LOD entries (lodSlots_ of them) that are used, in file order.
+    std::vector<LodEntry> ReadLodEntries(ByteReader& file) const;
     // The descriptor's bytes, after freeing the LOD table; fails when the model is not open
     // or not of the expected version.
     Result<std::span<const uint8_t>> DescriptorBytes();

@@ -2,6 +2,7 @@
 
 #include "model/FileIo.h"
 #include "model/ModelVersion.h"
+#include "model/Text.h"
 
 #include "Conversion.h"
 #include "DdsPath.h"
@@ -27,12 +28,6 @@ namespace fs = std::filesystem;
 
 // No entry of a game archive is near this; a larger one is refused rather than written.
 constexpr uint64_t kMaxEntrySize = uint64_t(1) << 30;
-
-std::string Lowercase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -109,7 +104,7 @@ class Archives {
         std::vector<std::string> names;
         if (DIR* dir = opendir(main.c_str())) {
             while (dirent* entry = readdir(dir)) {
-                const std::string lower = Lowercase(entry->d_name);
+                const std::string lower = AsciiLowercase(entry->d_name);
                 if (StartsWith(lower, prefix) && EndsWith(lower, suffix)) names.push_back(entry->d_name);
             }
             closedir(dir);
@@ -136,7 +131,7 @@ class Archives {
                 const size_t slash = path.find_last_of('/');
                 archive.entries.push_back(
                     {static_cast<zip_uint64_t>(i), path,
-                     Lowercase(slash == std::string::npos ? path : path.substr(slash + 1))});
+                     AsciiLowercase(slash == std::string::npos ? path : path.substr(slash + 1))});
             }
             // By file name, so that the entries a name begins are found by a search.
             std::sort(archive.entries.begin(), archive.entries.end(), [](const Entry& a, const Entry& b) {
@@ -220,7 +215,7 @@ bool Retriever::ExtractFromArchives(const std::string& name, const std::string& 
         return true;
     }
     if (!archives_) archives_ = std::make_unique<Archives>(settings_);
-    const std::string prefix = Lowercase(name);
+    const std::string prefix = AsciiLowercase(name);
     std::vector<char> buffer(1 << 16);
     for (Archives::Archive& archive : archives_->archives) {
         for (const Archives::Entry* found : archive.Beginning(prefix)) {
