@@ -182,7 +182,8 @@ Retriever::~Retriever() = default;
 bool Retriever::FindInGameRaw(const std::string& name, const std::string& subfolder) {
     if (settings_.modelVersion != kVersionCoD4 && settings_.modelVersion != kVersionCoDBO) return false;
     if (!IsPlainFileName(name)) return false;
-    const std::string source = ResolveAssetPath(settings_.gameFolder + "/raw/" + subfolder + "/" + name);
+    const std::string source = ResolveAssetPath(
+        (settings_.rawGameFolder.empty() ? settings_.gameFolder : settings_.rawGameFolder) + "/raw/" + subfolder + "/" + name);
     if (!FileExists(source)) return false;
     const std::string target = settings_.workingFolder + "/" + subfolder + "/" + name;
     const std::string temporary = TemporaryBeside(target);

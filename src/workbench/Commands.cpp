@@ -1,0 +1,459 @@
+// The workbench's commands: exports, the tag report, conversion, viewing, retrieval, the
+// clipboard and the file manager, the settings and the about box.
+
+#include "CorvaneView.h"
+
+#include "Desktop.h"
+#include "SetupDlg.h"
+
+#include "export/ExportDriver.h"
+#include "model/FileIo.h"
+#include "model/ModelVersion.h"
+#include "retrieval/Retrieval.h"
+#include "tintora.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+namespace corvane {
+
+namespace {
+
+QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string ToLatin1(const QString& text) { return text.toLatin1().toStdString(); }
+
+const QString kCaption = QStringLiteral("Corvane");
+
+// One command's time on screen: the wait cursor, a progress window when the work takes a
+// while, the core's messages as message boxes, and its failure at the end.
+class CommandScope : public Reporter {
+  public:
+    CommandScope(QWidget* owner, Desktop& desktop, const QString& title)
+        : owner_(owner), desktop_(desktop), title_(title) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        clock_.start();
+    }
+    ~CommandScope() override {
+        delete progress_;
+        QApplication::restoreOverrideCursor();
+    }
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+
+    void Message(const std::string& text) override {
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        desktop_.Message(owner_, QString::fromLatin1(text.c_str()), kCaption);
+        QApplication::restoreOverrideCursor();
+    }
+    void Diagnostic(const std::string& text) override {
+        if (std::getenv("CORVANE_DEBUG")) std::cerr << text << '\n';
+    }
+    // Each file written is a step: after half a second the progress window shows the last one.
+    void FileWritten(const std::string& path) override {
+        ++written_;
+        if (!progress_ && clock_.elapsed() < 500) return;
+        if (!progress_) {
+            progress_ = new QProgressDialog(owner_);
+            progress_->setObjectName("progress");
+            progress_->setWindowTitle(title_);
+            progress_->setCancelButton(nullptr);
+            progress_->setRange(0, 0);
+            progress_->setMinimumDuration(0);
+            progress_->setWindowModality(Qt::WindowModal);
+            progress_->show();
+        }
+        progress_->setLabelText(QObject::tr("%1 files written\n%2")
+                                    .arg(written_)
+                                    .arg(FromPath(std::filesystem::path(path).filename().string())));
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    // The command's failure, one message box for all of it.
+    void Report(const Status& status) {
+        if (!status && !status.error().empty()) Message(status.error());
+    }
+
+  private:
+    QWidget* owner_;
+    Desktop& desktop_;
+    QString title_;
+    QElapsedTimer clock_;
+    QProgressDialog* progress_ = nullptr;
+    int written_ = 0;
+};
+
+// Moves a file, replacing the target; across file systems by copying.
+bool MoveFile(const std::string& source, const std::string& target) {
+    if (std::rename(source.c_str(), target.c_str()) == 0) return true;
+    std::error_code error;
+    if (!std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, error))
+        return false;
+    return std::filesystem::remove(source, error);
+}
+
+bool CopyFile(const std::string& source, const std::string& target) {
+    std::error_code error;
+    return std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, error);
+}
+
+} // namespace
+
+void CCorvaneView::RunCommand(Command command) {
+    switch (command) {
+    case Command::ExportObj:
+        return ExportObj();
+    case Command::ExportObjTo:
+        return ExportObjTo();
+    case Command::ExportMa:
+        return ExportMa();
+    case Command::ExportX:
+        return ExportX();
+    case Command::ViewTags:
+        return ViewTags();
+    case Command::PreviewSurface:
+        return PreviewSurface();
+    case Command::RetrieveFile:
+        return RetrieveFile();
+    case Command::RetrieveAllFiles:
+        return RetrieveAllFiles();
+    case Command::ConvertToDds:
+        return ConvertToDds();
+    case Command::ViewImage:
+        return ViewImage();
+    case Command::CopyTreeFileName:
+        return CopyTreeFileName();
+    case Command::CopyListFileName:
+        if (QListWidgetItem* item = fileList_->currentItem(); item && item->isSelected())
+            desktop_.SetClipboardText(item->text());
+        return;
+    case Command::OpenTreeFolder:
+        return OpenTreeFolder();
+    case Command::OpenListFolder:
+        if (QListWidgetItem* item = fileList_->currentItem(); item && item->isSelected())
+            desktop_.ShowInFileManager(FromPath(ModelFolder() + "/" + ToPath(item->text())));
+        return;
+    case Command::RemoveFromList:
+        if (QListWidgetItem* item = fileList_->currentItem()) {
+            delete item;
+            tree_->clear();
+            lastListSelection_ = -1;
+            fileList_->clearSelection();
+        }
+        return;
+    case Command::ViewFirstSurface: // offered, but does nothing
+        return;
+    case Command::Settings:
+        return RunSettings();
+    case Command::About:
+        return ShowAbout();
+    }
+}
+
+ExportOptions CCorvaneView::CurrentExportOptions(Reporter& reporter) const {
+    ExportOptions options;
+    options.model.convertTildes = convertTildesSwitch_;
+    options.model.placeRigidMeshes = PlaceRigidMeshes();
+    options.model.reporter = &reporter;
+    options.writer.scale = settings_.GetProfileInt(kSectionSettings, "Scale", 0) != 0;
+    options.writer.exportHitboxes = settings_.GetProfileInt(kSectionSettings, "ExportHitboxes", 0) != 0;
+    options.writer.labelJoints = settings_.GetProfileInt(kSectionSettings, "LabelJoints", 0) != 0;
+    options.writer.reporter = &reporter;
+    options.isCoD5 = isCoD5_;
+    return options;
+}
+
+void CCorvaneView::ExportObj() {
+    CommandScope scope(this, desktop_, tr("Export .OBJ"));
+    const QTreeWidgetItem* root = TreeRoot();
+    const QTreeWidgetItem* selected = SelectedTreeItem();
+    if (!root || !selected) return;
+    const int lod = exportAll_->isChecked() ? -1 : FactsOf(selected).data;
+    const std::string name = ToPath(root->text(0));
+    scope.Report(ExportObjFiles(lod, ModelFolder(), name, CurrentExportOptions(scope)));
+    AddRecentFile(name);
+    desktop_.Beep();
+}
+
+void CCorvaneView::ExportObjTo() {
+    const QTreeWidgetItem* selected = SelectedTreeItem();
+    const QTreeWidgetItem* root = TreeRoot();
+    if (!selected || !root) return;
+    const std::string meshName = ToLatin1(selected->text(0));
+    const std::string tagsName = ToPath(root->text(0)) + "_tags.html";
+    QString chosen = FromPath(exportToFolder_);
+    if (!desktop_.ChooseFolder(this, chosen, tr("Choose the destination folder"))) return;
+    std::string destination = ToPath(chosen);
+    while (destination.size() > 1 && destination.back() == '/')
+        destination.pop_back();
+    exportToFolder_ = destination;
+
+    // The selected item is kept apart: the export refreshes nothing, but the tree is rebuilt
+    // at the end.
+    std::vector<std::string> images;
+    for (int i = 0; i < selected->childCount(); ++i) {
+        const QTreeWidgetItem* materials = selected->child(i);
+        if (materials->text(0) != "Materials") continue;
+        for (int m = 0; m < materials->childCount(); ++m) {
+            const QTreeWidgetItem* material = materials->child(m);
+            for (int c = 0; c < material->childCount(); ++c) {
+                const std::string text = ToLatin1(material->child(c)->text(0));
+                const size_t blank = text.find(' ');
+                images.push_back(blank == std::string::npos ? text : text.substr(blank + 1));
+            }
+        }
+        break;
+    }
+
+    ExportObj();
+
+    const std::string source = workingFolder_ + "/obj/";
+    const std::string target = destination + "/";
+    auto transfer = [this](const std::string& from, const std::string& to) {
+        return keepCopy_ ? CopyFile(from, to) : MoveFile(from, to);
+    };
+    for (const std::string& name : {meshName + ".obj", meshName + ".mtl", tagsName})
+        transfer(source + name, target + name);
+    for (const std::string& image : images)
+        transfer(workingFolder_ + "/images/" + image, target + image);
+    RefreshTree();
+}
+
+void CCorvaneView::ExportMa() {
+    CommandScope scope(this, desktop_, tr("Export .MA"));
+    const QTreeWidgetItem* root = TreeRoot();
+    const QTreeWidgetItem* selected = SelectedTreeItem();
+    if (!root || !selected) return;
+    const std::string name = ToPath(root->text(0));
+    const int version = ReadFirstByte(ModelFolder() + "/" + name);
+    if (version < 0) {
+        scope.Message(ModelFolder() + "/" + name + " was not found.");
+        return;
+    }
+    if (version < kVersionCoD2) {
+        scope.Message("Sorry, only CoD2/4/5 can be exported Maya ASCII.");
+        return;
+    }
+    const int lod = exportAll_->isChecked() ? -1 : FactsOf(selected).data;
+    ExportOptions options = CurrentExportOptions(scope);
+    options.askBindSkin = [this] {
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        const bool yes = desktop_.AskYesNo(this, tr("Do you want the skin bound to the skeleton?"), kCaption);
+        QApplication::restoreOverrideCursor();
+        return yes;
+    };
+    scope.Report(ExportMaFiles(lod, ModelFolder(), name, options));
+    AddRecentFile(name);
+    desktop_.Beep();
+}
+
+void CCorvaneView::ExportX() {
+    CommandScope scope(this, desktop_, tr("Export .X"));
+    const QTreeWidgetItem* root = TreeRoot();
+    const QTreeWidgetItem* selected = SelectedTreeItem();
+    if (!root || !selected) return;
+    const std::string name = ToPath(root->text(0));
+    const Status written = ExportXFile(FactsOf(selected).data, ModelFolder(), name, CurrentExportOptions(scope));
+    scope.Report(written);
+    if (!written) return;
+    AddRecentFile(name);
+    desktop_.Beep();
+}
+
+void CCorvaneView::ViewTags() {
+    const QTreeWidgetItem* root = TreeRoot();
+    if (!root) return;
+    const std::string name = ToPath(root->text(0));
+    {
+        CommandScope scope(this, desktop_, tr("View tags"));
+        scope.Report(WriteTagReportFor(ModelFolder(), name, CurrentExportOptions(scope)));
+    }
+    desktop_.OpenDocument(FromPath(workingFolder_ + "/obj/" + name + "_tags.html"));
+}
+
+void CCorvaneView::PreviewSurface() {
+    // The 3D preview window comes with the renderer.
+    desktop_.Beep();
+}
+
+void CCorvaneView::ConvertToDds() {
+    const QTreeWidgetItem* selected = SelectedTreeItem();
+    if (!selected) return;
+    bool converted = false;
+    {
+        CommandScope scope(this, desktop_, tr("Convert to DDS"));
+        const std::string path = workingFolder_ + "/images/" + ItemFileName(ToLatin1(selected->text(0)));
+        converted = Iwi2Dds(path.c_str(), convertTildesSwitch_ ? 1 : 0) != 0;
+    }
+    if (!converted) {
+        desktop_.Beep();
+        return;
+    }
+    ForgetAssetListings();
+    RefreshTree();
+}
+
+void CCorvaneView::ViewImage() {
+    const QTreeWidgetItem* selected = SelectedTreeItem();
+    if (!selected) return;
+    const std::string name = ItemFileName(ToLatin1(selected->text(0)));
+    const std::string path = workingFolder_ + (modelVersion_ == kVersionUO ? "/skins/" : "/images/") + name;
+    const QString program = FromPath(viewerCommand_);
+    if (name.find('"') != std::string::npos || !desktop_.RunAndWait(program, {FromPath(path)}))
+        desktop_.Message(nullptr, program + " \"" + FromPath(path) + "\"", tr("Failed to start Vexilla.exe."));
+}
+
+void CCorvaneView::CopyTreeFileName() {
+    if (const QTreeWidgetItem* selected = SelectedTreeItem())
+        desktop_.SetClipboardText(QString::fromLatin1(ItemFileName(ToLatin1(selected->text(0))).c_str()));
+}
+
+void CCorvaneView::OpenTreeFolder() {
+    const QTreeWidgetItem* selected = SelectedTreeItem();
+    if (!selected) return;
+    const ItemFacts facts = FactsOf(selected);
+    const std::string subfolder = ItemSubfolder(facts);
+    const std::string path = workingFolder_ + "/" + (subfolder.empty() ? "" : subfolder + "/") + ItemFileName(facts.text);
+    desktop_.ShowInFileManager(FromPath(path));
+}
+
+RetrievalSettings CCorvaneView::CurrentRetrievalSettings(Reporter& reporter) const {
+    RetrievalSettings settings;
+    settings.modelVersion = modelVersion_;
+    settings.workingFolder = workingFolder_;
+    settings.convertTildes = convertTildesSwitch_;
+    settings.archiverProgram = settings_.GetProfileString(kSectionPaths, "WinRAR");
+    settings.reporter = &reporter;
+    switch (modelVersion_) {
+    case kVersionCoDBO:
+        settings.gameFolder = gamePaths_[kGameCoDBO];
+        break;
+    case kVersionCoD4:
+        settings.gameFolder = gamePaths_[isCoD5_ ? kGameCoD5 : kGameCoD4];
+        settings.rawGameFolder = gamePaths_[kGameCoD4];
+        break;
+    case kVersionCoD2:
+        settings.gameFolder = gamePaths_[kGameCoD2];
+        break;
+    case kVersionUO:
+        settings.gameFolder = gamePaths_[kGameCoD];
+        break;
+    default:
+        break;
+    }
+    return settings;
+}
+
+void CCorvaneView::RetrieveFile() {
+    const QTreeWidgetItem* selected = SelectedTreeItem();
+    if (!selected) return;
+    const ItemFacts facts = FactsOf(selected);
+    const std::string name = ItemFileName(facts.text);
+    const std::string subfolder = ItemSubfolder(facts);
+    if (subfolder.empty()) {
+        desktop_.Beep();
+        desktop_.Message(this, tr("Cannot retrieve file."), kCaption);
+        return;
+    }
+    {
+        CommandScope scope(this, desktop_, tr("Retrieve file"));
+        Retriever retriever(CurrentRetrievalSettings(scope));
+        if (!retriever.FindInGameRaw(name, subfolder)) {
+            if (!retriever.ExtractFromArchives(name, subfolder, false)) {
+                desktop_.Beep();
+                return;
+            }
+            if (name.find(".iwi") != std::string::npos) {
+                const std::string path = ResolveAssetPath(workingFolder_ + "/images/" + name);
+                if (!FileExists(path)) return;
+                if (Iwi2Dds(path.c_str(), convertTildesSwitch_ ? 1 : 0)) std::remove(path.c_str());
+            }
+        }
+    }
+    ForgetAssetListings();
+    RefreshTree();
+}
+
+void CCorvaneView::RetrieveAllFiles() {
+    // Two passes, a second apart: the second finds what the files of the first name.
+    for (int pass = 0; pass < 2; ++pass) {
+        const QListWidgetItem* file = fileList_->currentItem();
+        if (!file || !TreeRoot()) break;
+        {
+            CommandScope scope(this, desktop_, tr("Retrieve all files"));
+            TreeOptions options;
+            options.showMaps = showMaps_;
+            options.isCoD5 = isCoD5_;
+            options.settings.convertTildes = convertTildesSwitch_;
+            Result<TreeItem> tree = BuildPropertyTree(ModelFolder(), ToPath(file->text()), options);
+            if (tree) {
+                Retriever retriever(CurrentRetrievalSettings(scope));
+                std::vector<const TreeItem*> items;
+                std::vector<const TreeItem*> pending = {&*tree};
+                while (!pending.empty()) { // depth first, each item before its children
+                    const TreeItem* item = pending.back();
+                    pending.pop_back();
+                    items.push_back(item);
+                    for (auto child = item->children.rbegin(); child != item->children.rend(); ++child)
+                        pending.push_back(&*child);
+                }
+                for (const TreeItem* item : items)
+                    retriever.RetrieveItem(*tree, *item);
+            }
+        }
+        ForgetAssetListings();
+        RefreshTree();
+        if (pass == 0) {
+            setEnabled(false);
+            QEventLoop wait;
+            QTimer::singleShot(1000, &wait, &QEventLoop::quit);
+            wait.exec(QEventLoop::ExcludeUserInputEvents);
+            setEnabled(true);
+        }
+    }
+}
+
+void CCorvaneView::RunSettings() {
+    CSetupDlg dialog(settings_, desktop_, environment_.winePrefix, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const std::string winRar = settings_.GetProfileString(kSectionPaths, "WinRAR");
+    if (!winRar.empty()) winRarPath_ = winRar;
+    const char* names[6] = {"CoD", "CoDUO", "CoD2", "CoD4", "CoD5", "CoDBO"};
+    for (int game = 0; game < 6; ++game)
+        if (std::string path = settings_.ReadGamePath(names[game]); !path.empty()) gamePaths_[game] = path;
+    keepCopy_ = dialog.keepCopy();
+    numMru_ = dialog.numMru();
+}
+
+void CCorvaneView::ShowAbout() {
+    QMessageBox box(this);
+    box.setObjectName("aboutBox");
+    box.setWindowTitle(tr("About Corvane"));
+    box.setTextFormat(Qt::RichText);
+    box.setTextInteractionFlags(Qt::TextBrowserInteraction);
+    box.setText(tr("<b>Corvane</b> version %1<br><br>"
+                   "Reads the xmodel files of the Call of Duty games (versions 14, 20, 25 and 62), shows their "
+                   "structure and exports them as OBJ, Maya ASCII, DirectX .X and XMODEL_EXPORT; converts "
+                   "IWI textures to DDS.<br><br>Quillfen<br>"
+                   "<a href=\"https://github.com/quillfen/corvane\">https://github.com/quillfen/corvane</a><br><br>"
+                   "Missing files are extracted from the games' archives by Corvane itself; no archiver is "
+                   "needed.")
+                    .arg(QApplication::applicationVersion()));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace corvane

@@ -1,0 +1,46 @@
+#include "Settings.h"
+
+#include "ItemRules.h"
+
+#include <charconv>
+
+namespace corvane {
+
+int SettingsStore::GetProfileInt(const std::string& section, const std::string& value, int fallback) const {
+    const std::optional<std::string> text = Read(section, value);
+    if (!text) return fallback;
+    int number = 0;
+    const char* end = text->data() + text->size();
+    const auto [stop, error] = std::from_chars(text->data(), end, number);
+    return error == std::errc() && stop == end ? number : fallback;
+}
+
+void SettingsStore::WriteProfileInt(const std::string& section, const std::string& value, int number) {
+    Write(section, value, std::to_string(number));
+}
+
+std::string SettingsStore::GetProfileString(const std::string& section, const std::string& value,
+                                            const std::string& fallback) const {
+    return Read(section, value).value_or(fallback);
+}
+
+void SettingsStore::WriteProfileString(const std::string& section, const std::string& value,
+                                       const std::string& text) {
+    Write(section, value, text);
+}
+
+std::string SettingsStore::ReadGamePath(const std::string& value) const {
+    return GameFolderPath(GetProfileString(kSectionPaths, value));
+}
+
+std::optional<std::string> MemorySettings::Read(const std::string& section, const std::string& value) const {
+    const auto it = values.find({section, value});
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+}
+
+void MemorySettings::Write(const std::string& section, const std::string& value, const std::string& text) {
+    values[{section, value}] = text;
+}
+
+} // namespace corvane
