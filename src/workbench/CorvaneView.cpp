@@ -318,9 +318,11 @@ void CCorvaneView::BuildForm() {
     for (const auto& [commandButton, command] : commandButtons)
         connect(commandButton, &QPushButton::clicked, this, [this, command = command] { RunCommand(command); });
 
-    tree_->installEventFilter(this);
-    fileList_->installEventFilter(this);
-    qApp->installEventFilter(this);
+    // The search keys work wherever the focus is in the form: every control that can take the
+    // focus shows its keys to the form first (once: the containers they pass on to are not
+    // watched).
+    for (QWidget* control : findChildren<QWidget*>())
+        if (control->focusPolicy() != Qt::NoFocus) control->installEventFilter(this);
 }
 
 void CCorvaneView::ConfigureAccessibility() {
@@ -666,9 +668,7 @@ bool CCorvaneView::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    // The search keys work wherever the focus is in the form.
-    if (widget && widget != this && isAncestorOf(widget) && widget->window() == window() &&
-        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+    if (widget && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         if (event->type() == QEvent::KeyPress) {
             if (keyEvent->key() == Qt::Key_F3) SearchNext(true);
@@ -683,23 +683,6 @@ bool CCorvaneView::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void CCorvaneView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F3) SearchNext(true);
-    if (event->key() == Qt::Key_F2) SearchNext(false);
-    QWidget::keyPressEvent(event);
-}
-
-void CCorvaneView::keyReleaseEvent(QKeyEvent* event) {
-    if (!event->isAutoRepeat()) {
-        if (event->key() == Qt::Key_F3 || event->key() == Qt::Key_F2) LoadModelForSelection();
-        if (event->key() == Qt::Key_F && (event->modifiers() & Qt::ControlModifier)) {
-            OpenSearch();
-            return;
-        }
-    }
-    QWidget::keyReleaseEvent(event);
 }
 
 void CCorvaneView::OnListContextMenu(const QPoint& position, bool fromKeyboard) {

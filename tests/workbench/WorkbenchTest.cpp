@@ -1,0 +1,511 @@
+// The workbench driven through its real widgets (Qt's offscreen platform), on working folders
+// written by the sample tool or linked to the real CoD4 data. The desktop answers through a
+// script, and the settings live in memory.
+
+#include "TestSupport.h"
+
+#include "model/PropertyTree.h"
+#include "model/TreePictures.h"
+#include "workbench/Desktop.h"
+#include "workbench/MainFrame.h"
+#include "workbench/SetupDlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+
+using namespace corvane;
+using namespace corvane::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ScriptedDesktop : public Desktop {
+  public:
+    std::deque<QString> folders; // the chooser's answers; an empty one cancels
+    std::deque<bool> answers;    // Yes or No
+    QString searchText;
+    std::vector<QString> questions, messages, opened, shown;
+    std::vector<QStringList> runs;
+    QString clipboard;
+    int beeps = 0;
+
+    bool ChooseFolder(QWidget*, QString& path, const QString&) override {
+        if (folders.empty()) return false;
+        const QString answer = folders.front();
+        folders.pop_front();
+        if (answer.isEmpty()) return false;
+        path = answer;
+        return true;
+    }
+    QString ChooseProgram(QWidget*, const QString&) override { return {}; }
+    bool AskYesNo(QWidget*, const QString& text, const QString&) override {
+        questions.push_back(text);
+        if (answers.empty()) return false;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void Message(QWidget*, const QString& text, const QString&) override { messages.push_back(text); }
+    QString AskText(QWidget*, const QString&, const QPoint&) override { return searchText; }
+    void Beep() override { ++beeps; }
+    void SetClipboardText(const QString& text) override { clipboard = text; }
+    bool OpenDocument(const QString& path) override {
+        opened.push_back(path);
+        return true;
+    }
+    bool ShowInFileManager(const QString& path) override {
+        shown.push_back(path);
+        return true;
+    }
+    bool RunAndWait(const QString& program, const QStringList& arguments) override {
+        runs.push_back(QStringList{program} + arguments);
+        return true;
+    }
+};
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// One run of the workbench: a window over the given settings, closed at the end.
+class Workbench {
+  public:
+    Workbench(MemorySettings& settings, ScriptedDesktop& desktop, const std::string& programFolder = "/nonexistent") {
+        environment_.settings = &settings;
+        environment_.desktop = &desktop;
+        environment_.winePrefix = "/nonexistent-wine-prefix";
+        environment_.programFolder = programFolder;
+        frame_ = std::make_unique<CMainFrame>(environment_);
+        frame_->show();
+    }
+    ~Workbench() { frame_->close(); }
+
+    template <class T> T* Find(const char* name) const {
+        T* found = frame_->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QPushButton* Button(const char* name) const { return Find<QPushButton>(name); }
+    QCheckBox* Box(const char* name) const { return Find<QCheckBox>(name); }
+    QTreeWidget* tree() const { return Find<QTreeWidget>("propertyTree"); }
+    QListWidget* files() const { return Find<QListWidget>("fileList"); }
+    QComboBox* recentFiles() const { return Find<QComboBox>("recentFiles"); }
+    QComboBox* folders() const { return Find<QComboBox>("workingFolders"); }
+    CCorvaneView* view() const { return frame_->view(); }
+    CMainFrame* frame() const { return frame_.get(); }
+
+    void SelectFile(const std::string& name) const {
+        const auto found = files()->findItems(Q(name), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name;
+        files()->setCurrentItem(found.front());
+    }
+    // The first tree item with this text, depth first; under "Surfaces" when it is a mesh file.
+    QTreeWidgetItem* Item(const std::string& text) const {
+        const auto found = tree()->findItems(Q(text), Qt::MatchExactly | Qt::MatchRecursive);
+        for (QTreeWidgetItem* item : found)
+            if (item->parent() && item->parent()->text(0) == "Surfaces") return item;
+        return found.isEmpty() ? nullptr : found.front();
+    }
+    void SelectItem(const std::string& text) const {
+        QTreeWidgetItem* item = Item(text);
+        ASSERT_NE(item, nullptr) << text;
+        tree()->setCurrentItem(item);
+    }
+
+  private:
+    ViewEnvironment environment_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+// A working folder with the sample lamp in the four versions.
+void WriteSample(const std::string& folder) {
+    const CliRun run = [&] {
+        CliRun result{};
+        const std::string command = std::string(CORVANE_SAMPLE) + " '" + folder + "' >/dev/null";
+        result.status = std::system(command.c_str());
+        return result;
+    }();
+    ASSERT_EQ(run.status, 0);
+}
+
+void UseFolder(MemorySettings& settings, const std::string& folder) {
+    settings.WriteProfileString(kSectionSettings, "WorkingFolder", folder);
+    settings.WriteProfileString(kSectionRecentFolders, "0", folder + "/xmodel");
+}
+
+// The widget tree shows the built tree: texts, pictures after opening, bold, data, and which
+// branches are open.
+void ExpectSameTree(const QTreeWidgetItem* shown, const TreeItem& built, const std::string& where = "") {
+    const std::string here = where + "/" + built.text;
+    ASSERT_EQ(shown->text(0).toLatin1().toStdString(), built.text) << here;
+    const ItemFacts facts = CCorvaneView::FactsOf(shown);
+    EXPECT_EQ(facts.image, ItemImage(built, true)) << here;
+    EXPECT_EQ(facts.data, built.data) << here;
+    EXPECT_EQ(shown->font(0).bold(), ItemBold(built)) << here;
+    const bool folded = built.kind == TreeItem::Kind::Physics || built.kind == TreeItem::Kind::SkeletonFile;
+    if (!built.children.empty()) {
+        EXPECT_EQ(shown->isExpanded(), !folded) << here;
+    }
+    ASSERT_EQ(shown->childCount(), static_cast<int>(built.children.size())) << here;
+    for (size_t i = 0; i < built.children.size(); ++i)
+        ExpectSameTree(shown->child(static_cast<int>(i)), built.children[i], here);
+}
+
+class WorkbenchTest : public ::testing::Test {
+  protected:
+    ScratchFolder scratch_;
+    MemorySettings settings_;
+    ScriptedDesktop desktop_;
+};
+
+TEST_F(WorkbenchTest, FirstStartWithEmptySettings) {
+    {
+        Workbench bench(settings_, desktop_);
+        EXPECT_EQ(bench.frame()->windowTitle(), "Corvane (Call of Duty Series) ");
+        EXPECT_TRUE(bench.Box("showMaterialMaps")->isChecked());
+        EXPECT_TRUE(bench.Box("convertTildes")->isChecked());
+        EXPECT_FALSE(bench.Box("exportAll")->isChecked());
+        EXPECT_FALSE(bench.Box("zAxisVertical")->isChecked());
+        EXPECT_FALSE(bench.Box("showDestructible")->isEnabled());
+        EXPECT_FALSE(bench.Box("deleteRetrievedIwi")->isVisible());
+        EXPECT_EQ(bench.view()->numMru(), 5);
+        EXPECT_EQ(bench.files()->count(), 0);
+        EXPECT_EQ(bench.folders()->count(), 0);
+        for (const char* name : {"previewSurface", "exportObj", "exportObjTo", "exportMa", "exportX", "viewTags",
+                                 "retrieveFile", "convertToDds", "viewImage", "refreshTree"})
+            EXPECT_FALSE(bench.Button(name)->isEnabled()) << name;
+        // Glyph buttons are known to assistive technology by their tooltips.
+        EXPECT_EQ(bench.Button("refreshFileList")->accessibleName(), "Refresh file list");
+        EXPECT_EQ(bench.Button("search")->accessibleName(), "Search file list...Ctrl+F");
+        EXPECT_TRUE(desktop_.questions.empty());
+    }
+    EXPECT_EQ(settings_.GetProfileString(kSectionSettings, "ShowMaterialMaps"), "1");
+    EXPECT_EQ(settings_.GetProfileString(kSectionSettings, "ConvertTildes"), "1");
+    EXPECT_EQ(settings_.GetProfileString(kSectionSettings, "ExportAll"), "0");
+    EXPECT_GT(settings_.GetProfileInt(kSectionSettings, "W", 0), 0);
+}
+
+TEST_F(WorkbenchTest, ChoosingAFolderCreatesItsSubfoldersAndIsRememberedWithTheRecentFiles) {
+    WriteSample(scratch_.path());
+    desktop_.folders.push_back(Q(scratch_.path()));
+    {
+        Workbench bench(settings_, desktop_);
+        QTest::mouseClick(bench.Button("chooseFolder"), Qt::LeftButton);
+        EXPECT_EQ(bench.view()->workingFolder(), scratch_.path());
+        EXPECT_EQ(settings_.GetProfileString(kSectionSettings, "WorkingFolder"), scratch_.path());
+        EXPECT_TRUE(fs::is_directory(scratch_ / "obj"));
+        ASSERT_EQ(bench.files()->count(), 4);
+        EXPECT_EQ(bench.files()->item(0)->text(), "sample_lamp");
+        bench.SelectFile("sample_lamp");
+        bench.SelectItem("sample_lamp_lod0");
+        QTest::mouseClick(bench.Button("exportObj"), Qt::LeftButton);
+        ASSERT_EQ(bench.recentFiles()->count(), 1);
+        EXPECT_EQ(bench.recentFiles()->itemText(0), "sample_lamp");
+        EXPECT_EQ(desktop_.beeps, 1);
+    }
+    EXPECT_EQ(settings_.GetProfileString(kSectionRecentFolders, "0"), scratch_.path() + "/xmodel");
+    EXPECT_EQ(settings_.GetProfileString(kSectionRecentFiles, "0"), "sample_lamp");
+
+    // The next start comes back to the folder and its recent files.
+    Workbench again(settings_, desktop_);
+    EXPECT_EQ(again.folders()->currentText(), Q(scratch_.path() + "/xmodel"));
+    EXPECT_EQ(again.files()->count(), 4);
+    ASSERT_EQ(again.recentFiles()->count(), 1);
+    // Picking a recent file selects it in the list and shows its tree.
+    again.recentFiles()->setCurrentIndex(0);
+    emit again.recentFiles()->activated(0);
+    EXPECT_EQ(again.files()->currentItem()->text(), "sample_lamp");
+    EXPECT_NE(again.Item("sample_lamp_lod1"), nullptr);
+}
+
+TEST_F(WorkbenchTest, MissingWorkingFolderAsksFirst) {
+    UseFolder(settings_, scratch_ / "gone");
+    Workbench bench(settings_, desktop_);
+    ASSERT_EQ(desktop_.questions.size(), 1u);
+    EXPECT_EQ(desktop_.questions[0], "Not all of the required folders exist.\nCreate them now?");
+    EXPECT_EQ(bench.files()->count(), 0);
+    EXPECT_FALSE(fs::exists(scratch_ / "gone"));
+    EXPECT_EQ(bench.view()->workingFolder(), scratch_ / "gone");
+}
+
+TEST_F(WorkbenchTest, StoredFolderNotAmongTheRecentOnesSelectsNothing) {
+    WriteSample(scratch_.path());
+    settings_.WriteProfileString(kSectionSettings, "WorkingFolder", scratch_.path());
+    Workbench bench(settings_, desktop_);
+    EXPECT_EQ(bench.files()->count(), 0);
+    EXPECT_EQ(settings_.GetProfileString(kSectionSettings, "WorkingFolder"), scratch_.path());
+    EXPECT_TRUE(desktop_.questions.empty());
+}
+
+TEST_F(WorkbenchTest, TreeOfEachVersionShowsWhatTheCoreBuilt) {
+    WriteSample(scratch_.path());
+    fs::remove(scratch_ / "images/lamp_base_col.dds"); // one missing image
+    UseFolder(settings_, scratch_.path());
+    Workbench bench(settings_, desktop_);
+    for (bool showMaps : {true, false}) {
+        if (bench.Box("showMaterialMaps")->isChecked() != showMaps)
+            QTest::mouseClick(bench.Box("showMaterialMaps"), Qt::LeftButton);
+        for (const char* name : {"sample_lamp", "sample_lamp_cod2", "sample_lamp_bo", "sample_lamp_uo"}) {
+            SCOPED_TRACE(std::string(name) + (showMaps ? " with maps" : ""));
+            bench.SelectFile(name);
+            TreeOptions options;
+            options.showMaps = showMaps;
+            Result<TreeItem> built = BuildPropertyTree(scratch_ / "xmodel", name, options);
+            ASSERT_TRUE(built) << built.error();
+            ASSERT_EQ(bench.tree()->topLevelItemCount(), 1);
+            ExpectSameTree(bench.tree()->topLevelItem(0), *built);
+            EXPECT_TRUE(bench.Button("viewTags")->isEnabled());
+            EXPECT_TRUE(bench.Button("refreshTree")->isEnabled());
+        }
+    }
+}
+
+TEST_F(WorkbenchTest, RealModelTreeAndTheButtonsOfItsItems) {
+    LinkWorkingFolder(scratch_);
+    UseFolder(settings_, scratch_.path());
+    Workbench bench(settings_, desktop_);
+    bench.SelectFile("vehicle_80s_hatch1_red_destructible_mp");
+    Result<TreeItem> built = BuildPropertyTree(scratch_ / "xmodel", "vehicle_80s_hatch1_red_destructible_mp", {});
+    ASSERT_TRUE(built);
+    ExpectSameTree(bench.tree()->topLevelItem(0), *built);
+
+    bench.SelectItem("vehicle_80s_hatch_destructible_mp_LOD01");
+    for (const char* name : {"previewSurface", "exportObj", "exportObjTo", "exportMa", "exportX"})
+        EXPECT_TRUE(bench.Button(name)->isEnabled()) << name;
+    EXPECT_TRUE(bench.Box("showDestructible")->isEnabled());
+    // The release has no images: every image is missing and can be retrieved.
+    QTreeWidgetItem* image = nullptr;
+    for (QTreeWidgetItemIterator it(bench.tree()); *it; ++it)
+        if (CCorvaneView::FactsOf(*it).grandparentText == "Materials") image = *it;
+    ASSERT_NE(image, nullptr);
+    bench.tree()->setCurrentItem(image);
+    EXPECT_TRUE(bench.Button("retrieveFile")->isEnabled());
+    for (const char* name : {"previewSurface", "exportObj", "exportObjTo", "exportMa", "exportX", "convertToDds"})
+        EXPECT_FALSE(bench.Button(name)->isEnabled()) << name;
+    EXPECT_FALSE(bench.Box("showDestructible")->isEnabled());
+
+    // "Export all surfaces" offers the OBJ export for any item after a tree build.
+    QTest::mouseClick(bench.Box("exportAll"), Qt::LeftButton);
+    EXPECT_TRUE(bench.Button("exportObj")->isEnabled());
+}
+
+TEST_F(WorkbenchTest, ExportsWriteTheirFiles) {
+    WriteSample(scratch_.path());
+    UseFolder(settings_, scratch_.path());
+    desktop_.answers = {true};
+    Workbench bench(settings_, desktop_);
+    bench.SelectFile("sample_lamp");
+    bench.SelectItem("sample_lamp_lod1");
+
+    QTest::mouseClick(bench.Button("exportObj"), Qt::LeftButton);
+    EXPECT_TRUE(Exists(scratch_ / "obj/sample_lamp_lod1.obj"));
+    EXPECT_TRUE(Exists(scratch_ / "obj/sample_lamp_lod1.mtl"));
+    EXPECT_TRUE(Exists(scratch_ / "obj/sample_lamp_tags.html"));
+    EXPECT_FALSE(Exists(scratch_ / "obj/sample_lamp_lod0.obj"));
+
+    QTest::mouseClick(bench.Button("exportMa"), Qt::LeftButton);
+    ASSERT_EQ(desktop_.questions.size(), 1u);
+    EXPECT_EQ(desktop_.questions[0], "Do you want the skin bound to the skeleton?");
+    EXPECT_TRUE(Exists(scratch_ / "obj/sample_lamp_lod1.ma"));
+    EXPECT_TRUE(Exists(scratch_ / "obj/sample_lamp_lod1.mel"));
+
+    QTest::mouseClick(bench.Button("exportX"), Qt::LeftButton);
+    EXPECT_TRUE(Exists(scratch_ / "obj/sample_lamp_lod1.x"));
+
+    QTest::mouseClick(bench.Box("exportAll"), Qt::LeftButton);
+    QTest::mouseClick(bench.Button("exportObj"), Qt::LeftButton);
+    EXPECT_TRUE(Exists(scratch_ / "obj/sample_lamp_lod0.obj"));
+
+    QTest::mouseClick(bench.Button("viewTags"), Qt::LeftButton);
+    ASSERT_EQ(desktop_.opened.size(), 1u);
+    EXPECT_EQ(desktop_.opened[0], Q(scratch_ / "obj/sample_lamp_tags.html"));
+    EXPECT_EQ(desktop_.beeps, 4);
+    EXPECT_TRUE(desktop_.messages.empty()) << desktop_.messages[0].toStdString();
+
+    // Maya scenes need version 20 or later.
+    bench.SelectFile("sample_lamp_uo");
+    bench.SelectItem("sample_lamp_uo_lod0");
+    EXPECT_FALSE(bench.Button("exportMa")->isEnabled());
+    bench.view()->RunCommand(Command::ExportMa);
+    ASSERT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_EQ(desktop_.messages[0], "Sorry, only CoD2/4/5 can be exported Maya ASCII.");
+}
+
+TEST_F(WorkbenchTest, ExportFailureIsShown) {
+    WriteSample(scratch_.path());
+    UseFolder(settings_, scratch_.path());
+    Workbench bench(settings_, desktop_);
+    fs::remove_all(scratch_ / "obj");
+    WriteText(scratch_ / "obj", "a file where the folder should be");
+    bench.SelectFile("sample_lamp");
+    bench.SelectItem("sample_lamp_lod0");
+    QTest::mouseClick(bench.Button("exportObj"), Qt::LeftButton);
+    ASSERT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_NE(desktop_.messages[0].indexOf("sample_lamp_lod0.obj"), -1) << desktop_.messages[0].toStdString();
+}
+
+TEST_F(WorkbenchTest, ExportToAnotherFolderMovesOrCopies) {
+    for (bool keepCopy : {false, true}) {
+        SCOPED_TRACE(keepCopy ? "keep a copy" : "move");
+        ScratchFolder work, destination;
+        WriteSample(work.path());
+        UseFolder(settings_, work.path());
+        settings_.WriteProfileInt(kSectionSettings, "KeepCopy", keepCopy);
+        desktop_.folders = {Q(destination.path() + "/")};
+        Workbench bench(settings_, desktop_);
+        bench.SelectFile("sample_lamp");
+        bench.SelectItem("sample_lamp_lod0");
+        QTest::mouseClick(bench.Button("exportObjTo"), Qt::LeftButton);
+        for (const char* name : {"sample_lamp_lod0.obj", "sample_lamp_lod0.mtl", "sample_lamp_tags.html",
+                                 "lamp_base_col.dds", "lamp_base_nml.dds"}) {
+            EXPECT_TRUE(Exists(destination / name)) << name;
+        }
+        EXPECT_EQ(Exists(work / "obj/sample_lamp_lod0.obj"), keepCopy);
+        EXPECT_EQ(Exists(work / "images/lamp_base_col.dds"), keepCopy);
+        bench.view()->WriteExitSettings();
+        EXPECT_EQ(settings_.GetProfileString(kSectionSettings, "ExportToFolder"), destination.path());
+    }
+}
+
+TEST_F(WorkbenchTest, SearchWithF3AndF2) {
+    WriteSample(scratch_.path());
+    UseFolder(settings_, scratch_.path());
+    Workbench bench(settings_, desktop_);
+    desktop_.searchText = "_lamp_";
+    QTest::mouseClick(bench.Button("search"), Qt::LeftButton);
+    EXPECT_EQ(bench.files()->currentItem()->text(), "sample_lamp_bo");
+    EXPECT_NE(bench.Item("sample_lamp_bo_lod0"), nullptr);
+    QTest::keyClick(bench.files(), Qt::Key_F3);
+    EXPECT_EQ(bench.files()->currentItem()->text(), "sample_lamp_cod2");
+    EXPECT_NE(bench.Item("sample_lamp_cod2_lod0"), nullptr); // releasing the key loads it
+    QTest::keyClick(bench.tree(), Qt::Key_F3);
+    EXPECT_EQ(bench.files()->currentItem()->text(), "sample_lamp_uo");
+    QTest::keyClick(bench.tree(), Qt::Key_F2);
+    EXPECT_EQ(bench.files()->currentItem()->text(), "sample_lamp_cod2");
+
+    desktop_.searchText = "no such model";
+    QTest::mouseClick(bench.Button("search"), Qt::LeftButton);
+    EXPECT_EQ(desktop_.beeps, 1);
+}
+
+TEST_F(WorkbenchTest, ClipboardAndFileManager) {
+    WriteSample(scratch_.path());
+    UseFolder(settings_, scratch_.path());
+    Workbench bench(settings_, desktop_);
+    bench.SelectFile("sample_lamp");
+    bench.SelectItem("colorMap: lamp_base_col.dds");
+    bench.view()->RunCommand(Command::CopyTreeFileName);
+    EXPECT_EQ(desktop_.clipboard, "lamp_base_col.dds");
+    bench.view()->RunCommand(Command::OpenTreeFolder);
+    bench.view()->RunCommand(Command::OpenListFolder);
+    ASSERT_EQ(desktop_.shown.size(), 2u);
+    EXPECT_EQ(desktop_.shown[0], Q(scratch_ / "images/lamp_base_col.dds"));
+    EXPECT_EQ(desktop_.shown[1], Q(scratch_ / "xmodel/sample_lamp"));
+    bench.view()->RunCommand(Command::CopyListFileName);
+    EXPECT_EQ(desktop_.clipboard, "sample_lamp");
+
+    // "Remove from this list" takes the entry off the list, not off the disk.
+    bench.view()->RunCommand(Command::RemoveFromList);
+    EXPECT_EQ(bench.files()->count(), 3);
+    EXPECT_EQ(bench.tree()->topLevelItemCount(), 0);
+    EXPECT_TRUE(Exists(scratch_ / "xmodel/sample_lamp"));
+}
+
+TEST_F(WorkbenchTest, ViewImageStartsTheViewerBesideTheProgram) {
+    WriteSample(scratch_.path());
+    UseFolder(settings_, scratch_.path());
+    ScratchFolder programs;
+    WriteText(programs / "vexilla", "");
+    Workbench bench(settings_, desktop_, programs.path());
+    EXPECT_TRUE(bench.view()->viewerFound());
+    bench.SelectFile("sample_lamp");
+    bench.SelectItem("colorMap: lamp_base_col.dds");
+    ASSERT_TRUE(bench.Button("viewImage")->isEnabled());
+    QTest::mouseClick(bench.Button("viewImage"), Qt::LeftButton);
+    ASSERT_EQ(desktop_.runs.size(), 1u);
+    EXPECT_EQ(desktop_.runs[0], (QStringList{Q(programs / "vexilla"), Q(scratch_ / "images/lamp_base_col.dds")}));
+}
+
+TEST_F(WorkbenchTest, SettingsDialogValidatesAndStores) {
+    {
+        CSetupDlg dialog(settings_, desktop_, "/nonexistent-wine-prefix");
+        dialog.findChild<QLineEdit*>("numMru")->setText("51");
+        dialog.accept();
+        ASSERT_EQ(desktop_.messages.size(), 1u);
+        EXPECT_EQ(desktop_.messages[0], "Enter an integer between 0 and 50.");
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_TRUE(settings_.values.empty());
+    }
+    {
+        settings_.WriteProfileString(kSectionPaths, "CoD4", "/games/cod4");
+        CSetupDlg dialog(settings_, desktop_, "/nonexistent-wine-prefix");
+        EXPECT_EQ(dialog.findChild<QLineEdit*>("cod4")->text(), "/games/cod4/");
+        // A folder picked for one game replaces what was typed but not taken over elsewhere.
+        dialog.findChild<QLineEdit*>("cod2")->setText("typed");
+        desktop_.folders = {"/games/cod5"};
+        QTest::mouseClick(dialog.findChild<QPushButton*>("cod5Browse"), Qt::LeftButton);
+        EXPECT_EQ(dialog.findChild<QLineEdit*>("cod5")->text(), "/games/cod5/");
+        EXPECT_EQ(dialog.findChild<QLineEdit*>("cod2")->text(), "");
+        QTest::keyClick(dialog.findChild<QLineEdit*>("numMru"), Qt::Key_Up);
+        EXPECT_EQ(dialog.findChild<QLineEdit*>("numMru")->text(), "6");
+        dialog.findChild<QCheckBox*>("scale")->setChecked(true);
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(settings_.GetProfileString(kSectionPaths, "CoD5"), "/games/cod5/");
+    EXPECT_EQ(settings_.GetProfileString(kSectionPaths, "CoD4"), "/games/cod4/");
+    EXPECT_EQ(settings_.GetProfileString(kSectionPaths, "CoDUO"), "");
+    EXPECT_EQ(settings_.GetProfileInt(kSectionSettings, "NumMRU", 0), 6);
+    EXPECT_EQ(settings_.GetProfileInt(kSectionSettings, "Scale", 0), 1);
+}
+
+TEST_F(WorkbenchTest, SettingsDialogProposesTheGamesInstalledUnderWine) {
+    ScratchFolder prefix;
+    fs::create_directories(prefix / "dosdevices");
+    fs::create_directories(prefix / "drive_c/Games/CoD4");
+    fs::create_symlink("../drive_c", prefix / "dosdevices/c:");
+    WriteText(prefix / "system.reg", "WINE REGISTRY Version 2\n\n"
+                                     "[Software\\\\Wow6432Node\\\\Activision\\\\Call of Duty 4] 1\n"
+                                     "\"InstallPath\"=\"C:\\\\Games\\\\CoD4\"\n");
+    CSetupDlg dialog(settings_, desktop_, prefix.path());
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("cod4")->text(),
+              Q(fs::canonical(prefix / "drive_c").string() + "/Games/CoD4"));
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("cod2")->text(), "");
+}
+
+TEST_F(WorkbenchTest, FramePlacementIsRestoredOnlyFromSensibleValues) {
+    settings_.WriteProfileInt(kSectionSettings, "X", 40);
+    settings_.WriteProfileInt(kSectionSettings, "Y", 30);
+    settings_.WriteProfileInt(kSectionSettings, "W", 1000);
+    settings_.WriteProfileInt(kSectionSettings, "H", 700);
+    {
+        Workbench bench(settings_, desktop_);
+        EXPECT_EQ(bench.frame()->size(), QSize(1000, 700));
+        bench.frame()->showMaximized();
+        QTest::qWait(50);
+    }
+    // Maximized at exit: the earlier placement stays.
+    EXPECT_EQ(settings_.GetProfileInt(kSectionSettings, "W", 0), 1000);
+    settings_.WriteProfileInt(kSectionSettings, "X", -1200);
+    Workbench bench(settings_, desktop_);
+    EXPECT_NE(bench.frame()->size(), QSize(1000, 700));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
