@@ -1,0 +1,58 @@
+// workbench-screenshot WORKING_FOLDER MODEL OUT.png [ITEM]
+//
+// Opens the workbench on a working folder (with settings of its own, in memory), selects the
+// model and, when given, the tree item with that text, and saves a picture of the window.
+
+#include "Desktop.h"
+#include "MainFrame.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: workbench-screenshot WORKING_FOLDER MODEL OUT.png [ITEM]\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    corvane::MemorySettings settings;
+    settings.WriteProfileString(corvane::kSectionSettings, "WorkingFolder", folder);
+    settings.WriteProfileString(corvane::kSectionRecentFolders, "0", folder + "/xmodel");
+    settings.WriteProfileInt(corvane::kSectionSettings, "W", 900);
+    settings.WriteProfileInt(corvane::kSectionSettings, "H", 720);
+    settings.WriteProfileInt(corvane::kSectionSettings, "X", 0);
+    settings.WriteProfileInt(corvane::kSectionSettings, "Y", 0);
+    corvane::Desktop desktop;
+    corvane::ViewEnvironment environment;
+    environment.settings = &settings;
+    environment.desktop = &desktop;
+    environment.programFolder = QFile::encodeName(QApplication::applicationDirPath()).toStdString();
+    corvane::CMainFrame frame(environment);
+    frame.show();
+    if (!QTest::qWaitForWindowExposed(&frame)) return 1;
+
+    auto* files = frame.findChild<QListWidget*>("fileList");
+    const auto models = files->findItems(QString::fromLocal8Bit(argv[2]), Qt::MatchExactly);
+    if (models.isEmpty()) {
+        std::fprintf(stderr, "workbench-screenshot: %s is not in %s/xmodel\n", argv[2], argv[1]);
+        return 1;
+    }
+    files->setCurrentItem(models.front());
+    auto* tree = frame.findChild<QTreeWidget*>("propertyTree");
+    if (argc > 4) {
+        const auto items = tree->findItems(QString::fromLocal8Bit(argv[4]), Qt::MatchExactly | Qt::MatchRecursive);
+        if (!items.isEmpty()) {
+            tree->setCurrentItem(items.back());
+            tree->scrollToItem(items.back());
+        }
+    }
+    QTest::qWait(200);
+    if (!frame.grab().save(QString::fromLocal8Bit(argv[3]))) return 1;
+    std::printf("%s\n", argv[3]);
+    return 0;
+}
