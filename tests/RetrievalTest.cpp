@@ -7,42 +7,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
-#include <zip.h>
 
 using namespace corvane;
 using test::CapturingReporter;
 using test::RunCli;
 using test::ScratchFolder;
+using test::SmallIwi;
+using test::WriteArchive;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A ZIP archive holding the entries (path, bytes) in the order given.
-void WriteArchive(const std::string& path,
-                  const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries) {
-    fs::create_directories(fs::path(path).parent_path());
-    int error = 0;
-    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(zip, nullptr);
-    for (const auto& [name, bytes] : entries) {
-        zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
-        ASSERT_GE(zip_file_add(zip, name.c_str(), source, ZIP_FL_OVERWRITE), 0) << name;
-    }
-    ASSERT_EQ(zip_close(zip), 0);
-}
-
-// A 4 x 4 DXT1 texture with its three levels, as the game ships them.
-std::vector<uint8_t> SmallIwi(uint8_t fill) {
-    std::vector<uint8_t> iwi(28 + 24, fill);
-    const uint8_t header[12] = {'I', 'W', 'i', 6, 11, 0, 4, 0, 4, 0, 1, 0};
-    std::copy(header, header + 12, iwi.begin());
-    const uint32_t ends[4] = {52, 44, 36, 28};
-    std::memcpy(iwi.data() + 12, ends, sizeof ends);
-    return iwi;
-}
 
 std::vector<uint8_t> Bytes(const std::string& text) {
     return {text.begin(), text.end()};

@@ -1,6 +1,10 @@
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+#include <zip.h>
+
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -138,6 +142,27 @@ void LinkWorkingFolder(const ScratchFolder& dir) {
             fs::create_symlink(entry.path(), fs::path(dir / sub) / entry.path().filename());
     }
     fs::create_directories(dir / "obj");
+}
+
+void WriteArchive(const std::string& path, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    int error = 0;
+    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    for (const auto& [name, bytes] : entries) {
+        zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
+        ASSERT_GE(zip_file_add(zip, name.c_str(), source, ZIP_FL_OVERWRITE), 0) << name;
+    }
+    ASSERT_EQ(zip_close(zip), 0);
+}
+
+std::vector<uint8_t> SmallIwi(uint8_t fill) {
+    std::vector<uint8_t> iwi(28 + 24, fill);
+    const uint8_t header[12] = {'I', 'W', 'i', 6, 11, 0, 4, 0, 4, 0, 1, 0};
+    std::copy(header, header + 12, iwi.begin());
+    const uint32_t ends[4] = {52, 44, 36, 28};
+    std::memcpy(iwi.data() + 12, ends, sizeof ends);
+    return iwi;
 }
 
 } // namespace corvane::test

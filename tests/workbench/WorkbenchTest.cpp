@@ -501,6 +501,88 @@ TEST_F(WorkbenchTest, FramePlacementIsRestoredOnlyFromSensibleValues) {
     EXPECT_NE(bench.frame()->size(), QSize(1000, 700));
 }
 
+
+// A model whose skeleton is in the game's raw folder and whose mesh, material and image are
+// in its archives.
+TEST_F(WorkbenchTest, RetrievalFromTheGame) {
+    const std::string work = scratch_ / "work", game = scratch_ / "game";
+    fixture::Model model = SmallModel("m");
+    model.lods[0].materials = {"mtl_a"};
+    fixture::WriteModel(work, model);
+    fs::create_directories(work + "/images");
+    fs::create_directories(work + "/obj");
+    fs::remove(work + "/xmodelsurfs/m_lod0");
+    fs::remove(work + "/xmodelparts/m_lod0");
+    fixture::WriteFile(game + "/raw/xmodelparts/m_lod0", fixture::SkeletonFile(model.skeleton));
+    WriteArchive(game + "/main/iw_00.iwd",
+                 {{"xmodelsurfs/m_lod0", fixture::MeshFile(model.lods[0].meshes)},
+                  {"materials/mtl_a", fixture::MaterialFile({"mtl_a", {{"colorMap", "a_col"}}, ""})},
+                  {"images/a_col.iwi", SmallIwi(1)}});
+    UseFolder(settings_, work);
+    settings_.WriteProfileString(kSectionPaths, "CoD4", game);
+    Workbench bench(settings_, desktop_);
+    bench.SelectFile("m");
+
+    // One file: the mesh, from the archive.
+    bench.SelectItem("m_lod0");
+    ASSERT_TRUE(bench.Button("retrieveFile")->isEnabled());
+    QTest::mouseClick(bench.Button("retrieveFile"), Qt::LeftButton);
+    EXPECT_TRUE(Exists(work + "/xmodelsurfs/m_lod0"));
+    EXPECT_EQ(CCorvaneView::FactsOf(bench.Item("m_lod0")).image, kImagePresent);
+
+    // An item that names no file.
+    bench.SelectItem("Surfaces");
+    bench.view()->RunCommand(Command::RetrieveFile);
+    ASSERT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_EQ(desktop_.messages[0], "Cannot retrieve file.");
+
+    // Everything else, in two passes: the second finds the image the retrieved material names.
+    bench.tree()->setCurrentItem(bench.tree()->topLevelItem(0));
+    bench.view()->RunCommand(Command::RetrieveAllFiles);
+    EXPECT_TRUE(Exists(work + "/xmodelparts/m_lod0"));
+    EXPECT_TRUE(Exists(work + "/materials/mtl_a"));
+    EXPECT_TRUE(Exists(work + "/images/a_col.iwi")); // kept after its conversion
+    EXPECT_TRUE(Exists(work + "/images/a_col.dds"));
+    EXPECT_TRUE(bench.view()->isEnabled());
+    EXPECT_NE(bench.Item("colorMap: a_col.dds"), nullptr);
+    for (QTreeWidgetItemIterator it(bench.tree()); *it; ++it)
+        EXPECT_NE(CCorvaneView::FactsOf(*it).image, kImageMissing) << (*it)->text(0).toStdString();
+
+    // A single IWI image is converted and then deleted.
+    fs::remove(work + "/images/a_col.iwi");
+    fs::remove(work + "/images/a_col.dds");
+    bench.view()->RefreshTree();
+    bench.SelectItem("colorMap: a_col.iwi");
+    bench.view()->RunCommand(Command::RetrieveFile);
+    EXPECT_TRUE(Exists(work + "/images/a_col.dds"));
+    EXPECT_FALSE(Exists(work + "/images/a_col.iwi"));
+    EXPECT_NE(bench.Item("colorMap: a_col.dds"), nullptr);
+}
+
+TEST_F(WorkbenchTest, ConvertToDdsThroughTheLibrary) {
+    WriteSample(scratch_.path());
+    UseFolder(settings_, scratch_.path());
+    fs::remove(scratch_ / "images/lamp_base_col.dds");
+    const std::vector<uint8_t> iwi = SmallIwi(7);
+    fixture::WriteFile(scratch_ / "images/lamp_base_col.iwi", iwi);
+    fixture::WriteFile(scratch_ / "images/lamp_arm_nml.iwi", {'n', 'o', 't'});
+    fs::remove(scratch_ / "images/lamp_arm_nml.dds");
+    Workbench bench(settings_, desktop_);
+    bench.SelectFile("sample_lamp");
+    bench.SelectItem("colorMap: lamp_base_col.iwi");
+    ASSERT_TRUE(bench.Button("convertToDds")->isEnabled());
+    QTest::mouseClick(bench.Button("convertToDds"), Qt::LeftButton);
+    EXPECT_TRUE(Exists(scratch_ / "images/lamp_base_col.dds"));
+    EXPECT_NE(bench.Item("colorMap: lamp_base_col.dds"), nullptr); // the tree was rebuilt
+
+    // The library's failure reaches the user in its own message box, then a beep.
+    bench.SelectItem("normalMap: lamp_arm_nml.iwi");
+    QTest::mouseClick(bench.Button("convertToDds"), Qt::LeftButton);
+    ASSERT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_EQ(desktop_.beeps, 1);
+    EXPECT_FALSE(Exists(scratch_ / "images/lamp_arm_nml.dds"));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
