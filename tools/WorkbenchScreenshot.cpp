@@ -45,7 +45,8 @@ int main(int argc, char* argv[]) {
     files->setCurrentItem(models.front());
     auto* tree = frame.findChild<QTreeWidget*>("propertyTree");
     if (argc > 4) {
-        const auto items = tree->findItems(QString::fromLocal8Bit(argv[4]), Qt::MatchExactly | Qt::MatchRecursive);
+        const auto items =
+            tree->findItems(QString::fromLocal8Bit(argv[4]), Qt::MatchExactly | Qt::MatchRecursive);
         if (!items.isEmpty()) {
             tree->setCurrentItem(items.back());
             tree->scrollToItem(items.back());

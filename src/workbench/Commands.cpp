@@ -4,6 +4,7 @@
 #include "CorvaneView.h"
 
 #include "Desktop.h"
+#include "QtText.h"
 #include "SetupDlg.h"
 
 #include "export/ExportDriver.h"
@@ -32,10 +33,6 @@
 namespace corvane {
 
 namespace {
-
-QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-std::string ToLatin1(const QString& text) { return text.toLatin1().toStdString(); }
 
 const QString kCaption = QStringLiteral("Corvane");
 
@@ -107,7 +104,8 @@ bool MoveFile(const std::string& source, const std::string& target) {
 
 bool CopyFile(const std::string& source, const std::string& target) {
     std::error_code error;
-    return std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, error);
+    return std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing,
+                                      error);
 }
 
 } // namespace
@@ -266,7 +264,8 @@ void CCorvaneView::ExportX() {
     const QTreeWidgetItem* selected = SelectedTreeItem();
     if (!root || !selected) return;
     const std::string name = ToPath(root->text(0));
-    const Status written = ExportXFile(FactsOf(selected).data, ModelFolder(), name, CurrentExportOptions(scope));
+    const Status written =
+        ExportXFile(FactsOf(selected).data, ModelFolder(), name, CurrentExportOptions(scope));
     scope.Report(written);
     if (!written) return;
     AddRecentFile(name);
@@ -313,7 +312,8 @@ void CCorvaneView::ViewImage() {
     const std::string path = workingFolder_ + (modelVersion_ == kVersionUO ? "/skins/" : "/images/") + name;
     const QString program = FromPath(viewerCommand_);
     if (name.find('"') != std::string::npos || !desktop_.RunAndWait(program, {FromPath(path)}))
-        desktop_.Message(nullptr, program + " \"" + FromPath(path) + "\"", tr("Failed to start Vexilla.exe."));
+        desktop_.Message(nullptr, program + " \"" + FromPath(path) + "\"",
+                         tr("Failed to start Vexilla.exe."));
 }
 
 void CCorvaneView::CopyTreeFileName() {
@@ -326,7 +326,8 @@ void CCorvaneView::OpenTreeFolder() {
     if (!selected) return;
     const ItemFacts facts = FactsOf(selected);
     const std::string subfolder = ItemSubfolder(facts);
-    const std::string path = workingFolder_ + "/" + (subfolder.empty() ? "" : subfolder + "/") + ItemFileName(facts.text);
+    const std::string path =
+        workingFolder_ + "/" + (subfolder.empty() ? "" : subfolder + "/") + ItemFileName(facts.text);
     desktop_.ShowInFileManager(FromPath(path));
 }
 
@@ -444,14 +445,15 @@ void CCorvaneView::ShowAbout() {
     box.setWindowTitle(tr("About Corvane"));
     box.setTextFormat(Qt::RichText);
     box.setTextInteractionFlags(Qt::TextBrowserInteraction);
-    box.setText(tr("<b>Corvane</b> version %1<br><br>"
-                   "Reads the xmodel files of the Call of Duty games (versions 14, 20, 25 and 62), shows their "
-                   "structure and exports them as OBJ, Maya ASCII, DirectX .X and XMODEL_EXPORT; converts "
-                   "IWI textures to DDS.<br><br>Quillfen<br>"
-                   "<a href=\"https://github.com/quillfen/corvane\">https://github.com/quillfen/corvane</a><br><br>"
-                   "Missing files are extracted from the games' archives by Corvane itself; no archiver is "
-                   "needed.")
-                    .arg(QApplication::applicationVersion()));
+    box.setText(
+        tr("<b>Corvane</b> version %1<br><br>"
+           "Reads the xmodel files of the Call of Duty games (versions 14, 20, 25 and 62), shows their "
+           "structure and exports them as OBJ, Maya ASCII, DirectX .X and XMODEL_EXPORT; converts "
+           "IWI textures to DDS.<br><br>Quillfen<br>"
+           "<a href=\"https://github.com/quillfen/corvane\">https://github.com/quillfen/corvane</a><br><br>"
+           "Missing files are extracted from the games' archives by Corvane itself; no archiver is "
+           "needed.")
+            .arg(QApplication::applicationVersion()));
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }

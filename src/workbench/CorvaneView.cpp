@@ -1,6 +1,7 @@
 #include "CorvaneView.h"
 
 #include "Desktop.h"
+#include "QtText.h"
 #include "TreeImages.h"
 #include "WineRegistry.h"
 
@@ -39,12 +40,6 @@ namespace {
 constexpr int kDataRole = Qt::UserRole;      // the LOD index of mesh-file items
 constexpr int kImageRole = Qt::UserRole + 1; // the picture, which is also the item's kind mark
 
-QString FromLatin1(const std::string& text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
-std::string ToLatin1(const QString& text) { return text.toLatin1().toStdString(); }
-// Folder and file names of the file system.
-QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
 bool FolderExists(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_directory(path, error);
@@ -54,7 +49,8 @@ bool FolderExists(const std::string& path) {
 std::vector<QString> FilesOf(const std::string& folder) {
     std::vector<QString> names;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
         std::error_code typeError;
         if (it->is_directory(typeError)) continue;
         names.push_back(FromPath(it->path().filename().string()));
@@ -71,7 +67,9 @@ void SetImage(QTreeWidgetItem* item, int image) {
     item->setIcon(0, TreeImage(image));
 }
 
-int ImageOf(const QTreeWidgetItem* item) { return item->data(0, kImageRole).toInt(); }
+int ImageOf(const QTreeWidgetItem* item) {
+    return item->data(0, kImageRole).toInt();
+}
 
 QPushButton* GlyphButton(QWidget* parent, const char* name, const QString& glyph, const QString& tip) {
     auto* button = new QPushButton(glyph, parent);
@@ -88,7 +86,8 @@ QPushButton* GlyphButton(QWidget* parent, const char* name, const QString& glyph
 } // namespace
 
 CCorvaneView::CCorvaneView(const ViewEnvironment& environment, QWidget* parent)
-    : QWidget(parent), environment_(environment), settings_(*environment.settings), desktop_(*environment.desktop) {
+    : QWidget(parent), environment_(environment), settings_(*environment.settings),
+      desktop_(*environment.desktop) {
     setObjectName("corvaneView");
     BuildForm();
     // The conversion library's failures as message boxes of their own.
@@ -104,10 +103,11 @@ CCorvaneView::CCorvaneView(const ViewEnvironment& environment, QWidget* parent)
     convertTildesSwitch_ = convertTildes_->isChecked();
     showMaps_ = showMaterialMaps_->isChecked();
 
-    viewerFound_ = ReadRegistryString(viewerCommand_, RegistryRoot::CurrentUser, "Software\\Quillfen\\Vexilla\\Settings",
-                                      "InstallPath", environment_.winePrefix) ||
-                   ReadRegistryString(viewerCommand_, RegistryRoot::LocalMachine,
-                                      "Software\\Quillfen\\Vexilla\\Settings", "InstallPath", environment_.winePrefix);
+    viewerFound_ =
+        ReadRegistryString(viewerCommand_, RegistryRoot::CurrentUser, "Software\\Quillfen\\Vexilla\\Settings",
+                           "InstallPath", environment_.winePrefix) ||
+        ReadRegistryString(viewerCommand_, RegistryRoot::LocalMachine,
+                           "Software\\Quillfen\\Vexilla\\Settings", "InstallPath", environment_.winePrefix);
     if (!viewerFound_) {
         // The viewer installed with the workbench.
         const std::string beside = environment_.programFolder + "/vexilla";
@@ -120,9 +120,10 @@ CCorvaneView::CCorvaneView(const ViewEnvironment& environment, QWidget* parent)
     }
     // The archives are opened by the workbench itself; an archiver program is only an option.
     winRarFound_ = true;
-    if (std::string found; ReadRegistryString(found, RegistryRoot::LocalMachine,
-                                              "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\WinRAR.exe", "",
-                                              environment_.winePrefix))
+    if (std::string found;
+        ReadRegistryString(found, RegistryRoot::LocalMachine,
+                           "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\WinRAR.exe", "",
+                           environment_.winePrefix))
         winRarPath_ = found;
 
     gamePaths_[kGameCoDBO] = settings_.ReadGamePath("CoDBO");
@@ -133,7 +134,9 @@ CCorvaneView::CCorvaneView(const ViewEnvironment& environment, QWidget* parent)
     numMru_ = std::clamp(settings_.GetProfileInt(kSectionSettings, "NumMRU", 5), 0, 50);
 }
 
-CCorvaneView::~CCorvaneView() { TintoraSetReporter(nullptr, nullptr); }
+CCorvaneView::~CCorvaneView() {
+    TintoraSetReporter(nullptr, nullptr);
+}
 
 void CCorvaneView::BuildForm() {
     auto* folderLabel = new QLabel(tr("Xmodel folder: "), this);
@@ -193,9 +196,11 @@ void CCorvaneView::BuildForm() {
     deleteRetrieved_->setEnabled(false);
     deleteRetrieved_->setVisible(false);
     zAxis_ = checkbox("zAxisVertical", tr("make Z Axis Vertical"), false);
-    zAxis_->setToolTip(tr("Z-axis defaults to pointing out of the screen.\nCheck the box to make the Z-Axis vertical"));
+    zAxis_->setToolTip(
+        tr("Z-axis defaults to pointing out of the screen.\nCheck the box to make the Z-Axis vertical"));
 
-    refreshFileList_ = GlyphButton(this, "refreshFileList", QString::fromUtf8("\u21bb"), tr("Refresh file list"));
+    refreshFileList_ =
+        GlyphButton(this, "refreshFileList", QString::fromUtf8("\u21bb"), tr("Refresh file list"));
     fileListLabel_ = new QLabel(tr("Xmodel files:"), this);
     searchButton_ = GlyphButton(this, "search", QString::fromUtf8("\u2315"),
                                 tr("Search file list...Ctrl+F\nPress F3 to search again downwards\n"
@@ -292,14 +297,16 @@ void CCorvaneView::BuildForm() {
     connect(recentFiles_, &QComboBox::activated, this, &CCorvaneView::OnRecentFilePicked);
     connect(tree_, &QTreeWidget::customContextMenuRequested, this,
             [this](const QPoint& position) { OnTreeContextMenu(position, false); });
-    connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { OnTreeDoubleClick(item); });
+    connect(tree_, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { OnTreeDoubleClick(item); });
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { UpdateCommands(); });
     auto branchPicture = [](QTreeWidgetItem* item, bool open) {
         const int image = ImageOf(item);
         if (image == kImageBranch || image == kImageBranchOpen)
             SetImage(item, open ? kImageBranchOpen : kImageBranch);
     };
-    connect(tree_, &QTreeWidget::itemExpanded, this, [branchPicture](QTreeWidgetItem* item) { branchPicture(item, true); });
+    connect(tree_, &QTreeWidget::itemExpanded, this,
+            [branchPicture](QTreeWidgetItem* item) { branchPicture(item, true); });
     connect(tree_, &QTreeWidget::itemCollapsed, this,
             [branchPicture](QTreeWidgetItem* item) { branchPicture(item, false); });
     connect(showMaterialMaps_, &QCheckBox::clicked, this, &CCorvaneView::OnCheckboxesChanged);
@@ -309,14 +316,15 @@ void CCorvaneView::BuildForm() {
     connect(zAxis_, &QCheckBox::toggled, this, [this](bool on) { zAxisVertical_ = on; });
 
     const std::pair<QPushButton*, Command> commandButtons[] = {
-        {exportObj_, Command::ExportObj},         {exportObjTo_, Command::ExportObjTo},
-        {exportMa_, Command::ExportMa},           {exportX_, Command::ExportX},
-        {viewTags_, Command::ViewTags},           {previewSurface_, Command::PreviewSurface},
-        {retrieveFile_, Command::RetrieveFile},   {convertToDds_, Command::ConvertToDds},
+        {exportObj_, Command::ExportObj},       {exportObjTo_, Command::ExportObjTo},
+        {exportMa_, Command::ExportMa},         {exportX_, Command::ExportX},
+        {viewTags_, Command::ViewTags},         {previewSurface_, Command::PreviewSurface},
+        {retrieveFile_, Command::RetrieveFile}, {convertToDds_, Command::ConvertToDds},
         {viewImage_, Command::ViewImage},
     };
     for (const auto& [commandButton, command] : commandButtons)
-        connect(commandButton, &QPushButton::clicked, this, [this, command = command] { RunCommand(command); });
+        connect(commandButton, &QPushButton::clicked, this,
+                [this, command = command] { RunCommand(command); });
 
     // The search keys work wherever the focus is in the form: every control that can take the
     // focus shows its keys to the form first (once: the containers they pass on to are not
@@ -364,7 +372,8 @@ void CCorvaneView::LoadRecentFolders() {
         const std::string entry = settings_.GetProfileString(kSectionRecentFolders, std::to_string(i));
         if (!entry.empty()) workingFolders_->insertItem(workingFolders_->count(), FromPath(entry));
     }
-    const int current = workingFolders_->findText(FromPath(EntryOfWorkingFolder(workingFolder_)), Qt::MatchExactly);
+    const int current =
+        workingFolders_->findText(FromPath(EntryOfWorkingFolder(workingFolder_)), Qt::MatchExactly);
     workingFolders_->setCurrentIndex(current);
     SelectWorkingFolder();
 }
@@ -385,9 +394,11 @@ void CCorvaneView::WriteExitSettings() {
         settings_.WriteProfileInt(kSectionSettings, "H", frame->height());
     }
     for (int i = 0; i < recentFiles_->count(); ++i)
-        settings_.WriteProfileString(kSectionRecentFiles, std::to_string(i), ToPath(recentFiles_->itemText(i)));
+        settings_.WriteProfileString(kSectionRecentFiles, std::to_string(i),
+                                     ToPath(recentFiles_->itemText(i)));
     for (int i = 0; i < workingFolders_->count(); ++i)
-        settings_.WriteProfileString(kSectionRecentFolders, std::to_string(i), ToPath(workingFolders_->itemText(i)));
+        settings_.WriteProfileString(kSectionRecentFolders, std::to_string(i),
+                                     ToPath(workingFolders_->itemText(i)));
 }
 
 void CCorvaneView::SelectWorkingFolder() {
@@ -405,8 +416,8 @@ void CCorvaneView::SelectWorkingFolder() {
 bool CCorvaneView::EnsureWorkingFolders() {
     if (workingFolder_.empty() || !FolderExists(workingFolder_)) {
         QApplication::setOverrideCursor(Qt::ArrowCursor);
-        const bool create = desktop_.AskYesNo(this, tr("Not all of the required folders exist.\nCreate them now?"),
-                                              tr("Corvane"));
+        const bool create = desktop_.AskYesNo(
+            this, tr("Not all of the required folders exist.\nCreate them now?"), tr("Corvane"));
         QApplication::restoreOverrideCursor();
         if (!create) return false;
         workingFolder_ = environment_.programFolder;
@@ -459,7 +470,9 @@ void CCorvaneView::RefreshFileList() {
     UpdateCommands();
 }
 
-std::string CCorvaneView::ModelFolder() const { return workingFolder_ + "/xmodel"; }
+std::string CCorvaneView::ModelFolder() const {
+    return workingFolder_ + "/xmodel";
+}
 
 std::vector<std::string> CCorvaneView::FileListEntries() const {
     std::vector<std::string> entries;
@@ -502,7 +515,8 @@ void CCorvaneView::RefreshTree() {
 void CCorvaneView::FillTree(const TreeItem& root) {
     tree_->clear();
     DisableCommands();
-    std::function<void(QTreeWidgetItem*, const TreeItem&)> add = [&](QTreeWidgetItem* parent, const TreeItem& item) {
+    std::function<void(QTreeWidgetItem*, const TreeItem&)> add = [&](QTreeWidgetItem* parent,
+                                                                     const TreeItem& item) {
         auto* made = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
         made->setText(0, FromLatin1(item.text));
         SetImage(made, ItemImage(item, false));
@@ -537,8 +551,8 @@ void CCorvaneView::ExpandTree(QTreeWidgetItem* item) {
 }
 
 void CCorvaneView::DisableCommands() {
-    for (QPushButton* command :
-         {viewTags_, previewSurface_, exportObj_, exportX_, exportMa_, exportObjTo_, retrieveFile_, convertToDds_, viewImage_})
+    for (QPushButton* command : {viewTags_, previewSurface_, exportObj_, exportX_, exportMa_, exportObjTo_,
+                                 retrieveFile_, convertToDds_, viewImage_})
         command->setEnabled(false);
 }
 
@@ -560,7 +574,8 @@ ItemFacts CCorvaneView::FactsOf(const QTreeWidgetItem* item) {
     if (const QTreeWidgetItem* parent = item->parent()) {
         facts.hasParent = true;
         facts.parentText = ToLatin1(parent->text(0));
-        if (const QTreeWidgetItem* grandparent = parent->parent()) facts.grandparentText = ToLatin1(grandparent->text(0));
+        if (const QTreeWidgetItem* grandparent = parent->parent())
+            facts.grandparentText = ToLatin1(grandparent->text(0));
     }
     return facts;
 }
@@ -570,7 +585,8 @@ void CCorvaneView::UpdateCommands() {
     if (!item) return;
     const ItemFacts facts = FactsOf(item);
     const QTreeWidgetItem* root = TreeRoot();
-    const int version = IsSurfaceItem(facts) && root ? ReadFirstByte(ModelFolder() + "/" + ToPath(root->text(0))) : 0;
+    const int version =
+        IsSurfaceItem(facts) && root ? ReadFirstByte(ModelFolder() + "/" + ToPath(root->text(0))) : 0;
     const CommandStates states = CommandsForSelection(facts, version, viewerFound_);
     previewSurface_->setEnabled(states.preview);
     exportObj_->setEnabled(states.exportObj);
@@ -588,7 +604,9 @@ void CCorvaneView::ApplyExportAllRule() {
     exportObj_->setEnabled(exportAll_->isChecked() || (item && IsSurfaceItem(FactsOf(item))));
 }
 
-bool CCorvaneView::PlaceRigidMeshes() const { return showDestructible_->isChecked() && showDestructible_->isEnabled(); }
+bool CCorvaneView::PlaceRigidMeshes() const {
+    return showDestructible_->isChecked() && showDestructible_->isEnabled();
+}
 
 void CCorvaneView::OnCheckboxesChanged() {
     showMaps_ = showMaterialMaps_->isChecked();

@@ -56,8 +56,8 @@ enum class Command {
 struct ViewEnvironment {
     SettingsStore* settings = nullptr;
     Desktop* desktop = nullptr;
-    std::string winePrefix;       // where other products' registry keys are read
-    std::string programFolder;    // the folder of the running program
+    std::string winePrefix;    // where other products' registry keys are read
+    std::string programFolder; // the folder of the running program
 };
 
 class CCorvaneView : public QWidget {
@@ -171,7 +171,7 @@ class CCorvaneView : public QWidget {
     ListSearch search_;
 
     // Controls.
-    QComboBox* workingFolders_ = nullptr;   // recent working folders
+    QComboBox* workingFolders_ = nullptr; // recent working folders
     QPushButton* chooseFolder_ = nullptr;
     QPushButton* settingsButton_ = nullptr;
     QPushButton* aboutButton_ = nullptr;

@@ -32,7 +32,8 @@ QString Desktop::ChooseProgram(QWidget* owner, const QString& title) {
 }
 
 bool Desktop::AskYesNo(QWidget* owner, const QString& text, const QString& caption) {
-    return QMessageBox::question(owner, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(owner, caption, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 void Desktop::Message(QWidget* owner, const QString& text, const QString& caption) {
@@ -57,15 +58,22 @@ QString Desktop::AskText(QWidget* owner, const QString& caption, const QPoint& t
     return dialog.exec() == QDialog::Accepted ? field->text() : QString();
 }
 
-void Desktop::Beep() { QApplication::beep(); }
+void Desktop::Beep() {
+    QApplication::beep();
+}
 
-void Desktop::SetClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+void Desktop::SetClipboardText(const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+}
 
-bool Desktop::OpenDocument(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+bool Desktop::OpenDocument(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
 
 bool Desktop::ShowInFileManager(const QString& path) {
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                                       "org.freedesktop.FileManager1", "ShowItems");
+    QDBusMessage call =
+        QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                       "org.freedesktop.FileManager1", "ShowItems");
     call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
     const QDBusMessage answer = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
     if (answer.type() == QDBusMessage::ReplyMessage) return true;

@@ -6,7 +6,9 @@ namespace corvane {
 
 namespace {
 
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
 
 const std::string kModelFolderSuffix = "/xmodel";
 
@@ -16,7 +18,9 @@ bool IsSurfaceItem(const ItemFacts& item) {
     return item.hasParent && item.parentText == "Surfaces" && item.image == kImagePresent;
 }
 
-bool IsMissingItem(const ItemFacts& item) { return item.image == kImageMissing; }
+bool IsMissingItem(const ItemFacts& item) {
+    return item.image == kImageMissing;
+}
 
 bool IsFileItem(const ItemFacts& item) {
     return !item.hasParent || item.image == kImagePresent || item.image == kImageMissing;
@@ -27,7 +31,9 @@ bool IsConvertibleItem(const ItemFacts& item) {
     return Contains(item.text, ".iwi") && (item.image == kImagePresent || item.image == kImageBranchOpen);
 }
 
-bool IsViewableItem(const ItemFacts& item, bool viewerFound) { return Contains(item.text, ".dds") && viewerFound; }
+bool IsViewableItem(const ItemFacts& item, bool viewerFound) {
+    return Contains(item.text, ".dds") && viewerFound;
+}
 
 std::string ItemFileName(const std::string& text) {
     const size_t blank = text.rfind(' ');
@@ -81,7 +87,9 @@ std::string WorkingFolderOfEntry(const std::string& entry) {
     return entry;
 }
 
-std::string EntryOfWorkingFolder(const std::string& folder) { return folder + kModelFolderSuffix; }
+std::string EntryOfWorkingFolder(const std::string& folder) {
+    return folder + kModelFolderSuffix;
+}
 
 bool IsCoD5Folder(const std::string& cod5GamePath, const std::string& workingFolder) {
     return !cod5GamePath.empty() && workingFolder.find(cod5GamePath) != std::string::npos;

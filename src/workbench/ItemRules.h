@@ -20,9 +20,9 @@ struct ItemFacts {
     std::string grandparentText;
 };
 
-bool IsSurfaceItem(const ItemFacts& item);   // a present mesh file under "Surfaces"
-bool IsMissingItem(const ItemFacts& item);   // a file that is not there
-bool IsFileItem(const ItemFacts& item);      // the root, or a file present or missing
+bool IsSurfaceItem(const ItemFacts& item);     // a present mesh file under "Surfaces"
+bool IsMissingItem(const ItemFacts& item);     // a file that is not there
+bool IsFileItem(const ItemFacts& item);        // the root, or a file present or missing
 bool IsConvertibleItem(const ItemFacts& item); // a present ".iwi" image
 bool IsViewableItem(const ItemFacts& item, bool viewerFound);
 

@@ -1,6 +1,7 @@
 #include "SetupDlg.h"
 
 #include "Desktop.h"
+#include "QtText.h"
 #include "WineRegistry.h"
 
 #include <QCheckBox>
@@ -21,13 +22,10 @@ namespace corvane {
 
 namespace {
 
-QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-std::string ToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
 struct PathField {
-    const char* value;  // in "Paths"
+    const char* value; // in "Paths"
     const char* label;
-    const char* name;   // the field's object name
+    const char* name; // the field's object name
     const char* browseTitle;
 };
 
@@ -61,7 +59,8 @@ const OutsideKey kOutsideKeys[] = {
 
 } // namespace
 
-CSetupDlg::CSetupDlg(SettingsStore& settings, Desktop& desktop, const std::string& winePrefix, QWidget* parent)
+CSetupDlg::CSetupDlg(SettingsStore& settings, Desktop& desktop, const std::string& winePrefix,
+                     QWidget* parent)
     : QDialog(parent), settings_(settings), desktop_(desktop) {
     setObjectName("settingsDialog");
     setWindowTitle(tr("Settings"));

@@ -20,7 +20,8 @@ class CSetupDlg : public QDialog {
 
   public:
     // Reads the stored values, and the other products' registry entries for empty paths.
-    CSetupDlg(SettingsStore& settings, Desktop& desktop, const std::string& winePrefix, QWidget* parent = nullptr);
+    CSetupDlg(SettingsStore& settings, Desktop& desktop, const std::string& winePrefix,
+              QWidget* parent = nullptr);
 
     int keepCopy() const { return keepCopy_; }
     int numMru() const { return numMru_; }

@@ -75,12 +75,15 @@ class ScriptedDesktop : public Desktop {
     }
 };
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // One run of the workbench: a window over the given settings, closed at the end.
 class Workbench {
   public:
-    Workbench(MemorySettings& settings, ScriptedDesktop& desktop, const std::string& programFolder = "/nonexistent") {
+    Workbench(MemorySettings& settings, ScriptedDesktop& desktop,
+              const std::string& programFolder = "/nonexistent") {
         environment_.settings = &settings;
         environment_.desktop = &desktop;
         environment_.winePrefix = "/nonexistent-wine-prefix";
@@ -181,8 +184,8 @@ TEST_F(WorkbenchTest, FirstStartWithEmptySettings) {
         EXPECT_EQ(bench.view()->numMru(), 5);
         EXPECT_EQ(bench.files()->count(), 0);
         EXPECT_EQ(bench.folders()->count(), 0);
-        for (const char* name : {"previewSurface", "exportObj", "exportObjTo", "exportMa", "exportX", "viewTags",
-                                 "retrieveFile", "convertToDds", "viewImage", "refreshTree"})
+        for (const char* name : {"previewSurface", "exportObj", "exportObjTo", "exportMa", "exportX",
+                                 "viewTags", "retrieveFile", "convertToDds", "viewImage", "refreshTree"})
             EXPECT_FALSE(bench.Button(name)->isEnabled()) << name;
         // Glyph buttons are known to assistive technology by their tooltips.
         EXPECT_EQ(bench.Button("refreshFileList")->accessibleName(), "Refresh file list");
@@ -275,7 +278,8 @@ TEST_F(WorkbenchTest, RealModelTreeAndTheButtonsOfItsItems) {
     UseFolder(settings_, scratch_.path());
     Workbench bench(settings_, desktop_);
     bench.SelectFile("vehicle_80s_hatch1_red_destructible_mp");
-    Result<TreeItem> built = BuildPropertyTree(scratch_ / "xmodel", "vehicle_80s_hatch1_red_destructible_mp", {});
+    Result<TreeItem> built =
+        BuildPropertyTree(scratch_ / "xmodel", "vehicle_80s_hatch1_red_destructible_mp", {});
     ASSERT_TRUE(built);
     ExpectSameTree(bench.tree()->topLevelItem(0), *built);
 
@@ -290,7 +294,8 @@ TEST_F(WorkbenchTest, RealModelTreeAndTheButtonsOfItsItems) {
     ASSERT_NE(image, nullptr);
     bench.tree()->setCurrentItem(image);
     EXPECT_TRUE(bench.Button("retrieveFile")->isEnabled());
-    for (const char* name : {"previewSurface", "exportObj", "exportObjTo", "exportMa", "exportX", "convertToDds"})
+    for (const char* name :
+         {"previewSurface", "exportObj", "exportObjTo", "exportMa", "exportX", "convertToDds"})
         EXPECT_FALSE(bench.Button(name)->isEnabled()) << name;
     EXPECT_FALSE(bench.Box("showDestructible")->isEnabled());
 
@@ -433,7 +438,8 @@ TEST_F(WorkbenchTest, ViewImageStartsTheViewerBesideTheProgram) {
     ASSERT_TRUE(bench.Button("viewImage")->isEnabled());
     QTest::mouseClick(bench.Button("viewImage"), Qt::LeftButton);
     ASSERT_EQ(desktop_.runs.size(), 1u);
-    EXPECT_EQ(desktop_.runs[0], (QStringList{Q(programs / "vexilla"), Q(scratch_ / "images/lamp_base_col.dds")}));
+    EXPECT_EQ(desktop_.runs[0],
+              (QStringList{Q(programs / "vexilla"), Q(scratch_ / "images/lamp_base_col.dds")}));
 }
 
 TEST_F(WorkbenchTest, SettingsDialogValidatesAndStores) {
@@ -500,7 +506,6 @@ TEST_F(WorkbenchTest, FramePlacementIsRestoredOnlyFromSensibleValues) {
     Workbench bench(settings_, desktop_);
     EXPECT_NE(bench.frame()->size(), QSize(1000, 700));
 }
-
 
 // A model whose skeleton is in the game's raw folder and whose mesh, material and image are
 // in its archives.
