@@ -34,7 +34,8 @@ class IPreviewRenderer {
     virtual void Zoom(float delta) = 0;
     // Draws the meshes the way their generation is drawn.
     virtual bool Render(PreviewKind kind) = 0;
-    virtual void SetImageFolder(const std::string& modelFolder) = 0;
+    // The textures of the model in modelFolder: in its images folder, or in skins (version 14).
+    virtual void SetImageFolder(const std::string& modelFolder, bool useSkins) = 0;
     virtual void SetMeshes(std::span<const XmodelMesh> meshes, const std::vector<XmodelLod>& lods) = 0;
     virtual void SetSkeleton(const XmodelSkeleton& skeleton) = 0;
 };

@@ -312,7 +312,7 @@ Status CXmodel::LoadSurfaces(int lod, bool forPreview) {
 
 void CXmodel::HandToRenderer() {
     if (!renderer_) return;
-    renderer_->SetImageFolder(folder);
+    renderer_->SetImageFolder(folder, previewKind_ == PreviewKind::UO);
     renderer_->SetMeshes(loadedMeshes, lods);
     // The CoD4 preview draws no skeleton.
     if (previewKind_ != PreviewKind::CoD4) renderer_->SetSkeleton(skeleton);

@@ -9,6 +9,8 @@
 
 #include "export/ExportDriver.h"
 #include "model/FileIo.h"
+#include "model/ModelFactory.h"
+#include "preview/PreviewWindow.h"
 #include "model/ModelVersion.h"
 #include "retrieval/Retrieval.h"
 #include "tintora.h"
@@ -284,8 +286,30 @@ void CCorvaneView::ViewTags() {
 }
 
 void CCorvaneView::PreviewSurface() {
-    // The 3D preview window comes with the renderer.
-    desktop_.Beep();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QTreeWidgetItem* root = TreeRoot();
+    const QTreeWidgetItem* selected = SelectedTreeItem();
+    if (!root || !selected) {
+        QApplication::restoreOverrideCursor();
+        return;
+    }
+    const std::string name = ToPath(root->text(0));
+    ModelSettings modelSettings;
+    modelSettings.convertTildes = convertTildesSwitch_;
+    modelSettings.placeRigidMeshes = PlaceRigidMeshes();
+    std::unique_ptr<CXmodel> model = CreateModel(modelVersion_, isCoD5_, modelSettings);
+    if (model) {
+        model->SetZAxisVertical(zAxisVertical_);
+        (void)model->Open(ModelFolder(), name);
+        CPreviewDlg2 preview(*model, FactsOf(selected).data, selected->text(0),
+                             settings_.GetProfileInt(kSectionSettings, "MaxPreview", 0) != 0, this);
+        QApplication::restoreOverrideCursor();
+        preview.exec();
+        settings_.WriteProfileInt(kSectionSettings, "MaxPreview", preview.closedMaximized() ? 1 : 0);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+    AddRecentFile(name);
 }
 
 void CCorvaneView::ConvertToDds() {

@@ -1,0 +1,95 @@
+#pragma once
+// The preview window: a modal dialog whose OpenGL view draws one LOD of a model under the
+// renderer, driven by a 33 ms timer, the mouse and the keys.
+
+#include "PreviewRenderer.h"
+
+#include <QDialog>
+#include <QOpenGLWidget>
+
+#include <memory>
+
+class QPushButton;
+class QTimer;
+
+namespace corvane {
+
+class CXmodel;
+class GlCanvas;
+
+// The help shown by the window's "?" button.
+extern const char* const kPreviewHelp;
+
+// The OpenGL view: runs the renderer's frames, and turns keys and mouse into its calls.
+class PreviewView : public QOpenGLWidget {
+    Q_OBJECT
+
+  public:
+    PreviewView(CXmodel& model, QWidget* parent = nullptr);
+    ~PreviewView() override;
+
+    PreviewRenderer& renderer() { return *renderer_; }
+    KeyTable& keys() { return keys_; }
+    // Records a key press or release; false for keys the preview does not poll.
+    bool RecordKey(QKeyEvent* event, bool down);
+
+  signals:
+    // The GL context exists: the model can load for preview.
+    void ready();
+    // A frame was drawn; false when the renderer stopped (nothing to draw, not supported).
+    void frameDrawn(bool ok);
+
+  protected:
+    void initializeGL() override;
+    void resizeGL(int width, int height) override;
+    void paintGL() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+  private:
+    CXmodel& model_;
+    KeyTable keys_;
+    std::unique_ptr<GlCanvas> canvas_;
+    std::unique_ptr<PreviewRenderer> renderer_;
+    QPoint lastMouse_{0, 0};
+};
+
+class CPreviewDlg2 : public QDialog {
+    Q_OBJECT
+
+  public:
+    // model: opened, not yet loaded; lodIndex and itemText: of the selected tree item;
+    // maximized: how the last preview was left.
+    CPreviewDlg2(CXmodel& model, int lodIndex, const QString& itemText, bool maximized, QWidget* parent = nullptr);
+    ~CPreviewDlg2() override;
+
+    PreviewView* view() const { return view_; }
+    bool animating() const { return animating_; }
+    bool loaded() const { return loaded_; }
+    // Whether the window was maximized when it closed.
+    bool closedMaximized() const { return closedMaximized_; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void Load();
+
+    CXmodel& model_;
+    int lodIndex_;
+    bool openMaximized_;
+    bool closedMaximized_ = false;
+    PreviewView* view_;
+    QPushButton* help_;
+    QTimer* timer_;
+    bool animating_ = true;
+    bool loaded_ = false;
+};
+
+} // namespace corvane
