@@ -18,8 +18,9 @@
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     if (argc < 5) {
-        std::fprintf(stderr, "usage: preview-screenshot WORKING_FOLDER MODEL LOD OUT.png [--floor] [--materials] "
-                             "[--uv] [--bone-names]\n");
+        std::fprintf(stderr,
+                     "usage: preview-screenshot WORKING_FOLDER MODEL LOD OUT.png [--floor] [--materials] "
+                     "[--uv] [--bone-names]\n");
         return 2;
     }
     const std::string folder = std::string(argv[1]) + "/xmodel";

@@ -190,8 +190,8 @@ bool GlCanvas::Draw(const std::vector<DrawCommand>& frame, std::span<const Xmode
             auto uvPoint = [&](uint16_t i) {
                 glVertex3f(a[0] + 200 * v[i].uv[0], a[1] + 200 * (1 - v[i].uv[1]), a[2]);
             };
-            const bool strip = c.type == Type::UvStripLines || c.type == Type::WireStrip ||
-                               c.type == Type::StripTriangles;
+            const bool strip =
+                c.type == Type::UvStripLines || c.type == Type::WireStrip || c.type == Type::StripTriangles;
             const size_t count = indices.size();
             const bool textured = c.type == Type::Triangles || c.type == Type::StripTriangles;
             glBindTexture(GL_TEXTURE_2D, textured ? c.texture : 0);

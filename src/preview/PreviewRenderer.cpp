@@ -13,7 +13,9 @@ namespace {
 
 using Type = DrawCommand::Type;
 
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
 
 // The toggle keys in latch order, and what each does on release.
 constexpr PreviewKey kToggleKeys[9] = {PreviewKey::A,    PreviewKey::Pad1, PreviewKey::Pad2,
@@ -87,7 +89,7 @@ void PreviewRenderer::SetMeshes(std::span<const XmodelMesh> meshes, const std::v
 }
 
 void PreviewRenderer::Add(Type type, std::initializer_list<float> values) {
-    DrawCommand command{type};
+    DrawCommand command(type);
     std::copy(values.begin(), values.end(), command.a.begin());
     frame_.push_back(std::move(command));
 }
@@ -104,18 +106,34 @@ void PreviewRenderer::PollKeyboard() {
         if (!shared.latches[i]) continue;
         shared.latches[i] = false;
         switch (kToggleKeys[i]) {
-        case PreviewKey::A: animateItems = !animateItems; break;
-        case PreviewKey::Pad1: rolling = !rolling; break;
+        case PreviewKey::A:
+            animateItems = !animateItems;
+            break;
+        case PreviewKey::Pad1:
+            rolling = !rolling;
+            break;
         case PreviewKey::Pad2:
             renderMode = renderMode >= 2 ? 0 : renderMode + 1;
             autoWireframe = false;
             break;
-        case PreviewKey::Pad3: showSkeleton = !showSkeleton; break;
-        case PreviewKey::Pad4: showMaterials = !showMaterials; break;
-        case PreviewKey::Pad5: showUv = !showUv; break;
-        case PreviewKey::Pad6: showFloor = !showFloor; break;
-        case PreviewKey::Pad7: showOrigin = !showOrigin; break;
-        default: showBoneNames = !showBoneNames; break;
+        case PreviewKey::Pad3:
+            showSkeleton = !showSkeleton;
+            break;
+        case PreviewKey::Pad4:
+            showMaterials = !showMaterials;
+            break;
+        case PreviewKey::Pad5:
+            showUv = !showUv;
+            break;
+        case PreviewKey::Pad6:
+            showFloor = !showFloor;
+            break;
+        case PreviewKey::Pad7:
+            showOrigin = !showOrigin;
+            break;
+        default:
+            showBoneNames = !showBoneNames;
+            break;
         }
     }
     if (rolling)
@@ -172,7 +190,7 @@ void PreviewRenderer::CentredLabel(const std::string& text, float y, float z) {
         width += c < glyphAdvance_.size() ? glyphAdvance_[c] : 0;
     Add(Type::Identity);
     Add(Type::Translate, {-width / 2, y, z});
-    DrawCommand label{Type::Label};
+    DrawCommand label(Type::Label);
     label.text = text;
     frame_.push_back(std::move(label));
 }
@@ -196,7 +214,7 @@ void PreviewRenderer::Panels(bool strip) {
         if (meshes_[m].tooManyWeights) unsupported = true;
         if (showUv) {
             for (int list = 0; list < static_cast<int>(meshes_[m].faceLists.size()); ++list) {
-                DrawCommand uv{strip ? Type::UvStripLines : Type::UvLoops};
+                DrawCommand uv(strip ? Type::UvStripLines : Type::UvLoops);
                 uv.a = {x, y, strip ? -499.f : -500.f};
                 uv.mesh = static_cast<int>(m);
                 uv.list = list;
@@ -204,8 +222,10 @@ void PreviewRenderer::Panels(bool strip) {
             }
         }
         if (showMaterials) {
-            DrawCommand quad{Type::Quad};
-            quad.a = {x, y, -500, x, y + kPanelSize, -500, x + kPanelSize, y + kPanelSize, -500, x + kPanelSize, y, -500};
+            DrawCommand quad(Type::Quad);
+            quad.a = {
+                x, y,   -500, x, y + kPanelSize, -500, x + kPanelSize, y + kPanelSize, -500, x + kPanelSize,
+                y, -500};
             quad.texture = state.textureId;
             frame_.push_back(std::move(quad));
         }
@@ -222,7 +242,7 @@ void PreviewRenderer::OriginMarker() {
     if (!showOrigin) return;
     auto label = [this](const char* text) {
         if (glyphAdvance_.empty()) return;
-        DrawCommand command{Type::Label};
+        DrawCommand command(Type::Label);
         command.text = text;
         frame_.push_back(std::move(command));
     };
@@ -244,7 +264,8 @@ float PreviewRenderer::SwingAngle() {
     const auto now = clock_();
     // At each end the item rests half a second before it turns back.
     if (now < shared.swingHoldUntil) return shared.swingAngle;
-    if ((shared.swingAngle <= -90 && shared.swingStep < 0) || (shared.swingAngle >= 90 && shared.swingStep > 0)) {
+    if ((shared.swingAngle <= -90 && shared.swingStep < 0) ||
+        (shared.swingAngle >= 90 && shared.swingStep > 0)) {
         shared.swingStep = shared.swingStep < 0 ? 1.f : -1.f;
         shared.swingHoldUntil = now + std::chrono::milliseconds(500);
         return shared.swingAngle;
@@ -268,7 +289,7 @@ void PreviewRenderer::Skeleton() {
         Add(Type::Sphere, {0.3f});
         if (showBoneNames && !glyphAdvance_.empty()) {
             Add(Type::Colour, {0, 0, 1});
-            DrawCommand name{Type::Label};
+            DrawCommand name(Type::Label);
             name.text = bone.name;
             for (char& c : name.text)
                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -284,7 +305,8 @@ namespace {
 // Whether every index of the face list names a vertex of its mesh.
 bool IndicesInside(const XmodelMesh& mesh, const XmodelFaceList& list) {
     const size_t count = mesh.vertices.size();
-    return std::all_of(list.indices.begin(), list.indices.end(), [count](uint16_t index) { return index < count; });
+    return std::all_of(list.indices.begin(), list.indices.end(),
+                       [count](uint16_t index) { return index < count; });
 }
 
 } // namespace
@@ -304,7 +326,7 @@ void PreviewRenderer::ListMeshes() {
             const uint32_t texture = renderMode != 1 && state.hasTexture ? state.textureId : 0;
             if (renderMode != 0) {
                 Add(Type::Colour, {0, 0, 0});
-                DrawCommand wire{Type::WireLoops};
+                DrawCommand wire(Type::WireLoops);
                 wire.mesh = static_cast<int>(m);
                 wire.list = list;
                 frame_.push_back(std::move(wire));
@@ -316,7 +338,7 @@ void PreviewRenderer::ListMeshes() {
                     Add(Type::PushMatrix);
                     Add(Type::Rotate, {SwingAngle(), 0, 0, 1});
                 }
-                DrawCommand triangles{Type::Triangles};
+                DrawCommand triangles(Type::Triangles);
                 triangles.mesh = static_cast<int>(m);
                 triangles.list = list;
                 triangles.texture = texture;
@@ -346,14 +368,14 @@ void PreviewRenderer::StripMeshes() {
             }
             if (renderMode != 0) {
                 Add(Type::Colour, {0, 0, 0});
-                DrawCommand wire{Type::WireStrip};
+                DrawCommand wire(Type::WireStrip);
                 wire.mesh = static_cast<int>(m);
                 wire.list = list;
                 frame_.push_back(std::move(wire));
             }
             if (renderMode != 1) {
                 Add(Type::Colour, {0.9f, 0.9f, 0.9f});
-                DrawCommand triangles{Type::StripTriangles};
+                DrawCommand triangles(Type::StripTriangles);
                 triangles.mesh = static_cast<int>(m);
                 triangles.list = list;
                 triangles.texture = state.textureId;
@@ -379,7 +401,8 @@ bool PreviewRenderer::Render(PreviewKind kind) {
     };
     if (list) {
         Add(Type::Colour, {0.9f, 0.9f, 1.0f});
-        Add(Type::Quad, {-21000, -21000, -3000, -21000, 21000, -3000, 21000, 21000, -3000, 21000, -21000, -3000});
+        Add(Type::Quad,
+            {-21000, -21000, -3000, -21000, 21000, -3000, 21000, 21000, -3000, 21000, -21000, -3000});
         if (showFloor) {
             Add(Type::Colour, {0.2f, 0.2f, 0.2f});
             Add(Type::Quad, {-3000, -301, -3000, -3000, -301, 10000, 3000, -301, 10000, 3000, -301, -3000});

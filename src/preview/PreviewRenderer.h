@@ -22,9 +22,20 @@ namespace corvane {
 // The keys the preview polls at the start of each frame.
 enum class PreviewKey {
     A,
-    Pad1, Pad2, Pad3, Pad4, Pad5, Pad6, Pad7, Pad9,
-    Up, Down, Left, Right,
-    Shift, Control,
+    Pad1,
+    Pad2,
+    Pad3,
+    Pad4,
+    Pad5,
+    Pad6,
+    Pad7,
+    Pad9,
+    Up,
+    Down,
+    Left,
+    Right,
+    Shift,
+    Control,
     Count,
 };
 
@@ -37,27 +48,28 @@ struct KeyTable {
 
 struct DrawCommand {
     enum class Type {
-        Viewport,     // a: width, height
+        Viewport, // a: width, height
         Clear,
-        Identity,     // the model-view matrix
-        Translate,    // a: x, y, z
-        Rotate,       // a: degrees, axis x, y, z
+        Identity,  // the model-view matrix
+        Translate, // a: x, y, z
+        Rotate,    // a: degrees, axis x, y, z
         PushMatrix,
         PopMatrix,
-        Colour,       // a: r, g, b
-        LineWidth,    // a: width
-        Quad,         // a: four corners (x, y, z); texture: bound when not 0, with UVs (0,0) (0,-1) (1,-1) (1,0)
-        Line,         // a: from, to
-        UvLoops,      // mesh, list: each triangle's UV points as a closed loop at a: x, y, z
+        Colour,    // a: r, g, b
+        LineWidth, // a: width
+        Quad,      // a: four corners (x, y, z); texture: bound when not 0, with UVs (0,0) (0,-1) (1,-1) (1,0)
+        Line,      // a: from, to
+        UvLoops,   // mesh, list: each triangle's UV points as a closed loop at a: x, y, z
         UvStripLines, // the same for strips, as line pairs
         WireLoops,    // mesh, list: each triangle as a closed line loop
         WireStrip,    // mesh, list: each strip step's three points as a line list
         Triangles,    // mesh, list: textured with texture (0: none)
         StripTriangles,
-        Sphere,       // a: radius; at the current origin
-        Label,        // text, from the current origin; moves the origin on by its width
+        Sphere, // a: radius; at the current origin
+        Label,  // text, from the current origin; moves the origin on by its width
         Present,
     };
+    explicit DrawCommand(Type type) : type(type) {}
     Type type;
     std::array<float, 12> a{};
     int mesh = -1;

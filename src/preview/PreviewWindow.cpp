@@ -20,11 +20,15 @@
 namespace corvane {
 
 const char* const kPreviewHelp =
-    "\nScroll wheel rotate Z Axis only\n\nLeft Mouse = Tilt/Roll\nRight Mouse = Zoom\nCtrl + Left Mouse = Rotate\n"
-    "Ctrl + Right Mouse = Pan\nShift + Mouse = Single axis Tilt/Roll\n\nKPad 1 = Toggle rolling\nKPad 2 = Change "
-    "render mode\nKPad 3 = Toggle skeleton\nKPad 4 = Toggle materials display\nKPad 5 = Toggle UV display\nKPad 6 = "
+    "\nScroll wheel rotate Z Axis only\n\nLeft Mouse = Tilt/Roll\nRight Mouse = Zoom\nCtrl + Left Mouse = "
+    "Rotate\n"
+    "Ctrl + Right Mouse = Pan\nShift + Mouse = Single axis Tilt/Roll\n\nKPad 1 = Toggle rolling\nKPad 2 = "
+    "Change "
+    "render mode\nKPad 3 = Toggle skeleton\nKPad 4 = Toggle materials display\nKPad 5 = Toggle UV "
+    "display\nKPad 6 = "
     "Toggle floor\nKPad 7 = Toggle origin marker\nKPad 9 = Toggle bone names\n\nUp/Down Arrows = Zoom in/out "
-    "slow\nLeft/Right Arrows = Zoom in/out fast\n\nZ Axis is BLUE\n X Axis is RED\n Y Axis is GREEN\n\na-key to "
+    "slow\nLeft/Right Arrows = Zoom in/out fast\n\nZ Axis is BLUE\n X Axis is RED\n Y Axis is GREEN\n\na-key "
+    "to "
     "toggle tank turret animation on/off";
 
 namespace {
@@ -33,26 +37,43 @@ namespace {
 std::optional<PreviewKey> KeyOf(const QKeyEvent* event) {
     const bool keypad = event->modifiers() & Qt::KeypadModifier;
     switch (event->key()) {
-    case Qt::Key_A: return PreviewKey::A;
-    case Qt::Key_Up: return PreviewKey::Up;
-    case Qt::Key_Down: return PreviewKey::Down;
-    case Qt::Key_Left: return PreviewKey::Left;
-    case Qt::Key_Right: return PreviewKey::Right;
-    case Qt::Key_Shift: return PreviewKey::Shift;
-    case Qt::Key_Control: return PreviewKey::Control;
-    default: break;
+    case Qt::Key_A:
+        return PreviewKey::A;
+    case Qt::Key_Up:
+        return PreviewKey::Up;
+    case Qt::Key_Down:
+        return PreviewKey::Down;
+    case Qt::Key_Left:
+        return PreviewKey::Left;
+    case Qt::Key_Right:
+        return PreviewKey::Right;
+    case Qt::Key_Shift:
+        return PreviewKey::Shift;
+    case Qt::Key_Control:
+        return PreviewKey::Control;
+    default:
+        break;
     }
     if (!keypad) return std::nullopt;
     switch (event->key()) {
-    case Qt::Key_1: return PreviewKey::Pad1;
-    case Qt::Key_2: return PreviewKey::Pad2;
-    case Qt::Key_3: return PreviewKey::Pad3;
-    case Qt::Key_4: return PreviewKey::Pad4;
-    case Qt::Key_5: return PreviewKey::Pad5;
-    case Qt::Key_6: return PreviewKey::Pad6;
-    case Qt::Key_7: return PreviewKey::Pad7;
-    case Qt::Key_9: return PreviewKey::Pad9;
-    default: return std::nullopt;
+    case Qt::Key_1:
+        return PreviewKey::Pad1;
+    case Qt::Key_2:
+        return PreviewKey::Pad2;
+    case Qt::Key_3:
+        return PreviewKey::Pad3;
+    case Qt::Key_4:
+        return PreviewKey::Pad4;
+    case Qt::Key_5:
+        return PreviewKey::Pad5;
+    case Qt::Key_6:
+        return PreviewKey::Pad6;
+    case Qt::Key_7:
+        return PreviewKey::Pad7;
+    case Qt::Key_9:
+        return PreviewKey::Pad9;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -170,11 +191,12 @@ void PreviewView::wheelEvent(QWheelEvent* event) {
     update();
 }
 
-CPreviewDlg2::CPreviewDlg2(CXmodel& model, int lodIndex, const QString& itemText, bool maximized, QWidget* parent)
+CPreviewDlg2::CPreviewDlg2(CXmodel& model, int lodIndex, const QString& itemText, bool maximized,
+                           QWidget* parent)
     : QDialog(parent), model_(model), lodIndex_(lodIndex), openMaximized_(maximized) {
     setObjectName("previewWindow");
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(tr("Preview: ") + itemText);
     setAccessibleDescription(QString::fromLatin1(kPreviewHelp).trimmed());
     resize(570, 564);
@@ -191,7 +213,8 @@ CPreviewDlg2::CPreviewDlg2(CXmodel& model, int lodIndex, const QString& itemText
     help_->setGeometry(0, 0, 20, 23);
     help_->raise();
     connect(help_, &QPushButton::clicked, this, [this] {
-        QMessageBox box(QMessageBox::NoIcon, windowTitle(), QString::fromLatin1(kPreviewHelp), QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::NoIcon, windowTitle(), QString::fromLatin1(kPreviewHelp),
+                        QMessageBox::Ok, this);
         box.setObjectName("previewHelpBox");
         box.exec();
     });

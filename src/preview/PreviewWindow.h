@@ -64,7 +64,8 @@ class CPreviewDlg2 : public QDialog {
   public:
     // model: opened, not yet loaded; lodIndex and itemText: of the selected tree item;
     // maximized: how the last preview was left.
-    CPreviewDlg2(CXmodel& model, int lodIndex, const QString& itemText, bool maximized, QWidget* parent = nullptr);
+    CPreviewDlg2(CXmodel& model, int lodIndex, const QString& itemText, bool maximized,
+                 QWidget* parent = nullptr);
     ~CPreviewDlg2() override;
 
     PreviewView* view() const { return view_; }

@@ -62,7 +62,9 @@ uint64_t LevelSize(TextureFormat format, uint64_t width, uint64_t height) {
 
 } // namespace
 
-bool IsCompressed(TextureFormat format) { return format != TextureFormat::Bgr24 && format != TextureFormat::Bgra32; }
+bool IsCompressed(TextureFormat format) {
+    return format != TextureFormat::Bgr24 && format != TextureFormat::Bgra32;
+}
 
 std::optional<TextureImage> ReadDdsTexture(const std::string& path) {
     Result<std::vector<uint8_t>> file = ReadFileBytes(path, kMaxMeshFileSize);
@@ -105,7 +107,8 @@ std::optional<TextureImage> ReadTgaTexture(const std::string& path) {
     if (!file || file->size() < tga::kHeaderSize) return std::nullopt;
     const int width = U16(*file, tga::kWidth), height = U16(*file, tga::kHeight);
     const int bits = (*file)[tga::kBitsPerPixel];
-    if ((*file)[tga::kImageType] != tga::kTrueColour || width == 0 || height == 0 || (bits != 24 && bits != 32))
+    if ((*file)[tga::kImageType] != tga::kTrueColour || width == 0 || height == 0 ||
+        (bits != 24 && bits != 32))
         return std::nullopt;
     TextureImage image;
     image.format = bits == 32 ? TextureFormat::Bgra32 : TextureFormat::Bgr24;
