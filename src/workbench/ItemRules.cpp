@@ -95,11 +95,6 @@ bool IsCoD5Folder(const std::string& cod5GamePath, const std::string& workingFol
     return !cod5GamePath.empty() && workingFolder.find(cod5GamePath) != std::string::npos;
 }
 
-std::string GameFolderPath(const std::string& stored) {
-    if (stored.empty() || stored.back() == '/') return stored;
-    return stored + '/';
-}
-
 void AddRecentName(std::vector<std::string>& recent, const std::string& name, int numMru) {
     const std::string lowered = AsciiLowercase(name);
     for (auto it = recent.begin(); it != recent.end(); ++it) {

@@ -3,6 +3,7 @@
 // which file a command works on, the recent lists and the file-list search. The window code
 // asks these and only shows the answers.
 
+#include "Settings.h"
 #include "model/TreePictures.h"
 
 #include <string>
@@ -69,8 +70,6 @@ std::string EntryOfWorkingFolder(const std::string& folder);
 // Whether the working folder lies below the CoD5 game folder (which ends with a separator);
 // letter case counts.
 bool IsCoD5Folder(const std::string& cod5GamePath, const std::string& workingFolder);
-// A game folder as the programs use it: empty, or ending with a separator.
-std::string GameFolderPath(const std::string& stored);
 
 // The recent files after name was handled: at the top, once (ignoring case), at most numMru.
 void AddRecentName(std::vector<std::string>& recent, const std::string& name, int numMru);

@@ -1,7 +1,5 @@
 #include "Settings.h"
 
-#include "ItemRules.h"
-
 #include <charconv>
 
 namespace corvane {
@@ -27,6 +25,11 @@ std::string SettingsStore::GetProfileString(const std::string& section, const st
 void SettingsStore::WriteProfileString(const std::string& section, const std::string& value,
                                        const std::string& text) {
     Write(section, value, text);
+}
+
+std::string GameFolderPath(const std::string& stored) {
+    if (stored.empty() || stored.back() == '/') return stored;
+    return stored + '/';
 }
 
 std::string SettingsStore::ReadGamePath(const std::string& value) const {

@@ -34,6 +34,9 @@ class SettingsStore {
     virtual void Write(const std::string& section, const std::string& value, const std::string& text) = 0;
 };
 
+// A game folder as the programs use it: empty, or ending with a separator.
+std::string GameFolderPath(const std::string& stored);
+
 class MemorySettings : public SettingsStore {
   public:
     std::map<std::pair<std::string, std::string>, std::string> values;

@@ -1,0 +1,196 @@
+// The viewer's readers and rules without windows: IWI headers, level tables, format names,
+// the command line, and DDS images as the image window takes them.
+
+#include "TestSupport.h"
+#include "tintora/IwiWriter.h"
+
+#include "DdsImage.h"
+#include "IwiInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace vexilla;
+using corvane::test::ScratchFolder;
+using tintora::test::IwiWriter;
+
+namespace {
+
+TEST(IwiInfo, RowsDetailsAndLevelsOfEachLayout) {
+    ScratchFolder scratch;
+    // Basic layout: a 256 x 256 DXT1 texture with four levels.
+    IwiWriter(6, 11, 256, 256)
+        .ByteAt(5, 0x02)
+        .Levels({32768, 8192, 2048, 512})
+        .RealOffsets()
+        .Save(scratch / "a.iwi");
+    std::optional<IwiInfo> info = ReadIwiInfo(scratch / "a.iwi");
+    ASSERT_TRUE(info);
+    const FileRowTexts row = RowTexts(*info);
+    EXPECT_EQ(row.version, "06");
+    EXPECT_EQ(row.format, "DXT1");
+    EXPECT_EQ(row.flags, "0x02");
+    EXPECT_EQ(row.size, "0xAA1C"); // 28 + 43520
+    EXPECT_EQ(DetailTexts(*info, 9),
+              (std::vector<std::string>{"IWi", "0x06", "0x0B", "0x02", "256 x 256", "1", "9"}));
+    const std::vector<LevelRow> levels = LevelRows(*info);
+    ASSERT_EQ(levels.size(), 4u);
+    EXPECT_EQ(levels[0].number, 4);
+    EXPECT_EQ(levels[0].size, 32768u);
+    EXPECT_EQ(levels[1].size, 8192u);
+    EXPECT_EQ(levels[3].number, 1);
+    EXPECT_EQ(levels[3].size, 512u);
+
+    // Version 8: the format is 16 bits with the flags; the details show bytes 4 and 5.
+    IwiWriter(8, 11, 16, 16)
+        .ByteAt(9, 3)
+        .ByteAt(4, 0x44)
+        .ByteAt(5, 0x55)
+        .Levels({128})
+        .Save(scratch / "b.iwi");
+    info = ReadIwiInfo(scratch / "b.iwi");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(RowTexts(*info).format, "0x30B");
+    EXPECT_EQ(RowTexts(*info).flags, "0x03");
+    EXPECT_EQ(DetailTexts(*info, 5)[2], "0x44");
+    EXPECT_EQ(DetailTexts(*info, 5)[3], "0x55");
+
+    // Equal offsets: only the first row shows.
+    IwiWriter(6, 2, 4, 4).Levels({48}).OffsetsInUse({76, 76, 76, 76}).Save(scratch / "c.iwi");
+    info = ReadIwiInfo(scratch / "c.iwi");
+    ASSERT_TRUE(info);
+    const std::vector<LevelRow> equal = LevelRows(*info);
+    EXPECT_EQ(equal[0].offset, 76u);
+    EXPECT_EQ(equal[0].size, 48u); // 4 x 4 at 24 bits
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(equal[i].offset + equal[i].size, 0u);
+
+    // Version 13 drops its first value and reads one more; version 27 lists eight.
+    IwiWriter(13, 13, 8, 8)
+        .Levels({64, 16, 16, 16})
+        .OffsetsInUse({200, 300, 400, 500})
+        .Save(scratch / "d.iwi");
+    info = ReadIwiInfo(scratch / "d.iwi");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->levelOffsets, (std::vector<uint32_t>{200, 300, 400, 500}));
+    IwiWriter v27(27, 12, 8, 8);
+    v27.Levels({64});
+    for (uint32_t i = 0; i < 8; ++i)
+        v27.U32At(32 + 4 * i, 1000 - 100 * i);
+    v27.Save(scratch / "e.iwi");
+    info = ReadIwiInfo(scratch / "e.iwi");
+    ASSERT_TRUE(info);
+    const std::vector<LevelRow> eight = LevelRows(*info);
+    ASSERT_EQ(eight.size(), 8u);
+    EXPECT_EQ(eight[0].number, 8);
+    EXPECT_EQ(eight[0].offset, 1000u);
+    EXPECT_EQ(eight[7].size, 1u); // never below one byte after the first level
+}
+
+TEST(IwiInfo, ShortAndForeignFilesGiveNothing) {
+    ScratchFolder scratch;
+    const std::vector<uint8_t> good = IwiWriter(6, 11, 4, 4).Levels({8}).RealOffsets().bytes();
+    for (size_t length : {size_t(0), size_t(5), size_t(6), size_t(27)}) {
+        corvane::fixture::WriteFile(scratch / "s.iwi", {good.begin(), good.begin() + length});
+        EXPECT_FALSE(ReadIwiInfo(scratch / "s.iwi")) << length;
+    }
+    std::vector<uint8_t> cookie = good;
+    cookie[1] = 'X';
+    corvane::fixture::WriteFile(scratch / "c.iwi", cookie);
+    EXPECT_FALSE(ReadIwiInfo(scratch / "c.iwi"));
+    const std::vector<uint8_t> v27 = IwiWriter(27, 11, 4, 4).bytes();
+    corvane::fixture::WriteFile(scratch / "t.iwi", {v27.begin(), v27.begin() + 40});
+    EXPECT_FALSE(ReadIwiInfo(scratch / "t.iwi"));
+    EXPECT_FALSE(ReadIwiInfo(scratch / "missing.iwi"));
+    EXPECT_FALSE(ReadIwiInfo(scratch.path()));
+}
+
+TEST(IwiInfo, FormatNames) {
+    const std::pair<int, const char*> names[] = {{1, "ARGB8"}, {2, "RGB8"},     {3, "ARGB4"}, {4, "A8"},
+                                                 {5, "A8"},    {11, "DXT1"},    {12, "DXT3"}, {13, "DXT5"},
+                                                 {6, "0x06"},  {0x30B, "0x30B"}};
+    for (const auto& [value, name] : names)
+        EXPECT_EQ(FormatName(value), name);
+}
+
+TEST(CommandLine, QuotesSilentAndKind) {
+    struct Case {
+        const char* line;
+        CommandLine::Action action;
+        const char* path;
+        bool silent;
+    };
+    const Case cases[] = {
+        {"", CommandLine::Action::Dialog, "", false},
+        {"\"/tex/a b.iwi\"", CommandLine::Action::ConvertIwi, "/tex/a b.iwi", false},
+        {"\"/tex/a.iwi\" /s", CommandLine::Action::ConvertIwi, "/tex/a.iwi", true},
+        {"/tex/a.iwi /s /s", CommandLine::Action::ConvertIwi, "/tex/a.iwi", false},
+        {"/tex/a.dds", CommandLine::Action::ShowDds, "/tex/a.dds", false},
+        {"/tex/a.IWI", CommandLine::Action::Dialog, "/tex/a.IWI", false}, // the tests are case-exact
+    };
+    for (const Case& c : cases) {
+        const CommandLine command = ParseCommandLine(c.line);
+        EXPECT_EQ(command.action, c.action) << c.line;
+        EXPECT_EQ(command.path, c.path) << c.line;
+        EXPECT_EQ(command.silent, c.silent) << c.line;
+    }
+}
+
+std::vector<uint8_t> Dds(int width, int height, uint32_t fourCC, uint32_t flags, uint32_t bits,
+                         size_t dataBytes) {
+    std::vector<uint8_t> bytes(128 + dataBytes, 0x7f);
+    std::memset(bytes.data(), 0, 128);
+    std::memcpy(bytes.data(), "DDS ", 4);
+    auto put = [&](size_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); };
+    put(12, static_cast<uint32_t>(height));
+    put(16, static_cast<uint32_t>(width));
+    put(80, flags);
+    put(84, fourCC);
+    put(88, bits);
+    return bytes;
+}
+
+TEST(DdsImage, FormatsSizesAndDamage) {
+    ScratchFolder scratch;
+    const uint32_t dxt1 = 0x31545844, dxt5 = 0x35545844;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        bool ok;
+        bool error;
+        DdsImage::Kind kind;
+        int uploadWidth;
+        size_t pixels;
+    };
+    const Case cases[] = {
+        {"DXT1", Dds(256, 128, dxt1, 4, 0, 16384), true, false, DdsImage::Kind::Dxt1, 256, 16384},
+        {"DXT5 of 2 x 2", Dds(2, 2, dxt5, 4, 0, 16), true, false, DdsImage::Kind::Dxt5, 2, 16},
+        {"BGRA", Dds(4, 4, 0, 0x41, 32, 64), true, false, DdsImage::Kind::Bgra, 4, 64},
+        {"BGRA of 16 bits", Dds(4, 4, 0, 0x41, 16, 64), true, false, DdsImage::Kind::Bgra, 2, 32},
+        {"BGR", Dds(4, 4, 0, 0x40, 32, 48), true, false, DdsImage::Kind::Bgr, 4, 48},
+        {"alpha", Dds(4, 4, 0, 0x2, 8, 16), true, false, DdsImage::Kind::Alpha, 4, 16},
+        {"no flags", Dds(4, 4, 0, 0, 0, 0), true, false, DdsImage::Kind::Empty, 4, 0},
+        {"unknown format", Dds(4, 4, 0x31545845, 4, 0, 64), false, false, DdsImage::Kind::Empty, 0, 0},
+        {"DXT1 short", Dds(256, 128, dxt1, 4, 0, 16383), false, true, DdsImage::Kind::Empty, 0, 0},
+        {"BGRA short", Dds(64, 64, 0, 0x41, 32, 100), false, true, DdsImage::Kind::Empty, 0, 0},
+        {"huge", Dds(1 << 30, 1 << 30, dxt1, 4, 0, 16), false, true, DdsImage::Kind::Empty, 0, 0},
+        {"no signature", std::vector<uint8_t>(200, 'x'), false, true, DdsImage::Kind::Empty, 0, 0},
+        {"header cut", std::vector<uint8_t>{'D', 'D', 'S', ' ', 0}, false, true, DdsImage::Kind::Empty, 0, 0},
+    };
+    for (const Case& c : cases) {
+        corvane::fixture::WriteFile(scratch / "t.dds", c.file);
+        const DdsLoad load = ReadDdsImage(scratch / "t.dds");
+        EXPECT_EQ(load.ok, c.ok) << c.what;
+        EXPECT_EQ(!load.error.empty(), c.error) << c.what << ": " << load.error;
+        if (!c.ok) continue;
+        EXPECT_EQ(load.image.kind, c.kind) << c.what;
+        EXPECT_EQ(load.image.uploadWidth, c.uploadWidth) << c.what;
+        EXPECT_EQ(load.image.pixels.size(), c.pixels) << c.what;
+        EXPECT_EQ(load.image.blend, c.kind == DdsImage::Kind::Bgra || c.kind == DdsImage::Kind::Alpha)
+            << c.what;
+    }
+    EXPECT_FALSE(ReadDdsImage(scratch / "missing.dds").error.empty());
+}
+
+} // namespace
