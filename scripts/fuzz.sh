@@ -19,10 +19,21 @@ seeds_for() {
     fuzz_material) echo "$work/sample/materials $real/cod4/materials" ;;
     fuzz_iwi) echo "$real/iwi" ;;
     fuzz_xmodel_export) echo "$real/model_export" ;;
+    fuzz_texture) echo "$work/seeds-texture" ;;
+    fuzz_viewer) echo "$real/iwi $work/sample/images" ;;
     fuzz_cod2|fuzz_codbo|fuzz_uo) echo "$work/seeds-$1" ;;
     *) echo "" ;;
   esac
 }
+
+# The texture target takes a first byte that picks the reader: even DDS, odd TGA.
+mkdir -p "$work/seeds-texture"
+for image in "$work"/sample/images/*.dds; do
+  { printf '\x00'; cat "$image"; } > "$work/seeds-texture/$(basename "$image")"
+done
+for skin in "$work"/sample/skins/*.tga; do
+  { printf '\x01'; cat "$skin"; } > "$work/seeds-texture/$(basename "$skin")"
+done
 
 # The generation targets take a first byte that picks the reader: even descriptor, odd mesh.
 for pair in cod2:sample_lamp_cod2 codbo:sample_lamp_bo uo:sample_lamp_uo; do
