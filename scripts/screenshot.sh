@@ -7,12 +7,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "${1:-$root/build/workbench.png}")
 model=${2:-vehicle_80s_hatch1_red_destructible_mp}
 item=${3:-vehicle_80s_hatch_destructible_mp_LOD01}
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" >/dev/null
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-for sub in xmodel xmodelparts xmodelsurfs materials; do
-  ln -s "$root/../shared/realdata/cod4/$sub" "$work/$sub"
-done
-mkdir "$work/obj" "$work/images"
+source "$root/scripts/real-working-folder.sh"
 xvfb-run -a -s "-screen 0 1280x1024x24" "$root/build/bin/workbench-screenshot" "$work" "$model" "$out" "$item"
