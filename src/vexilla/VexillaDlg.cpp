@@ -81,7 +81,12 @@ CVexillaDlg::CVexillaDlg(corvane::SettingsStore& settings, QWidget* parent)
     levels_->setAccessibleName(tr("Indexed MipMaps"));
     levels_->setRootIsDecorated(false);
     levels_->setHeaderLabels({"#", "Address", "Size"});
-    levels_->setMinimumWidth(200);
+    levels_->setMinimumWidth(240);
+    levels_->header()->setStretchLastSection(false);
+    levels_->resizeColumnToContents(0);
+    const int rest = (levels_->minimumWidth() - levels_->columnWidth(0) - 4) / 2;
+    levels_->setColumnWidth(1, rest);
+    levels_->setColumnWidth(2, rest);
 
     auto* details = new QGridLayout;
     for (int i = 0; i < 7; ++i) {
