@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config       # build
   libzip-dev                             # the games' archives
   qt6-base-dev libqt6opengl6-dev libglu1-mesa-dev  # the window programs
-  xvfb xauth fonts-dejavu-core           # a display for the windows' tests and screenshots
+  xvfb xauth fonts-dejavu-core libgl1-mesa-dri           # a display for the windows' tests and screenshots
   clang libclang-rt-14-dev               # sanitizer and fuzzing builds
   libgtest-dev libgmock-dev libbenchmark-dev
   assimp-utils imagemagick               # independent readers of what the tests write
