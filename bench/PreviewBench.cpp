@@ -17,13 +17,15 @@
 namespace {
 
 void Frames(benchmark::State& state, const char* name, bool textured) {
-    // A working folder whose files are links to the real data (which stays read-only).
+    // A working folder whose files are links to the real data (which stays read-only), one by
+    // one, so that "xmodel/.." is the scratch folder.
     const std::string real = std::string(CORVANE_REALDATA) + "/cod4";
     const std::string work = std::filesystem::temp_directory_path() / "corvane-bench-preview";
     std::filesystem::remove_all(work);
     for (const char* sub : {"xmodel", "xmodelparts", "xmodelsurfs", "materials"}) {
-        std::filesystem::create_directories(work);
-        std::filesystem::create_directory_symlink(real + "/" + sub, work + "/" + sub);
+        std::filesystem::create_directories(work + "/" + sub);
+        for (const auto& file : std::filesystem::directory_iterator(real + "/" + sub))
+            std::filesystem::create_symlink(file.path(), work + "/" + sub + "/" + file.path().filename().string());
     }
     std::unique_ptr<corvane::CXmodel> model = corvane::CreateModel(25, false, {});
     if (!model->Open(work + "/xmodel", name)) {

@@ -5,7 +5,9 @@
 "$root/scripts/build.sh" >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Files are linked one by one, so that "xmodel/.." is the scratch folder, never the real data.
 for sub in xmodel xmodelparts xmodelsurfs materials; do
-  ln -s "$root/../shared/realdata/cod4/$sub" "$work/$sub"
+  mkdir "$work/$sub"
+  ln -s "$root/../shared/realdata/cod4/$sub"/* "$work/$sub/"
 done
 mkdir "$work/obj" "$work/images"

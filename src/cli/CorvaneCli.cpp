@@ -6,6 +6,7 @@
 #include "WorkQueue.h"
 
 #include "export/ExportDriver.h"
+#include "export/GltfTextures.h"
 #include "model/FileIo.h"
 #include "model/ModelFactory.h"
 #include "model/PropertyTree.h"
@@ -41,10 +42,12 @@ const char* const kUsage =
     "            archives; retrieved IWI textures are converted to DDS\n"
     "  xmodel-export  write the mod tools' XMODEL_EXPORT text (version 6) of the LOD, bones in the\n"
     "                 true bind pose\n"
+    "  gltf   write the LOD as glTF 2.0 (.glb): meshes, skeleton and skin, materials with their\n"
+    "         textures embedded as PNG; metres, +Y up\n"
     "\n"
     "options:\n"
     "  --lod N               the LOD to export (default 0)\n"
-    "  --all                 export every LOD (obj, ma, xmodel-export)\n"
+    "  --all                 export every LOD (obj, ma, xmodel-export, gltf)\n"
     "  --true-pose           ma, x, obj (hit boxes), tags: bones in the true bind pose\n"
     "  --scale               scale positions by 2.54\n"
     "  --hitboxes            append the bones' hit boxes to OBJ files\n"
@@ -257,6 +260,8 @@ void RunCommand(const Options& options, const std::string& descriptor, JobReport
         job.status = Retrieve(options, folder, name, exportOptions, job);
     } else if (options.command == "xmodel-export") {
         job.status = StatusOf(ExportXmodelExportFiles(lodSelection, folder, name, exportOptions), job);
+    } else if (options.command == "gltf") {
+        job.status = StatusOf(ExportGltfFiles(lodSelection, folder, name, exportOptions), job);
     }
 }
 
@@ -282,7 +287,7 @@ int ParseArguments(int argc, char** argv, Options& options) {
     }
     if (options.command != "info" && options.command != "obj" && options.command != "ma" &&
         options.command != "x" && options.command != "tags" && options.command != "xmodel-export" &&
-        options.command != "retrieve")
+        options.command != "gltf" && options.command != "retrieve")
         return UsageError("unknown command '" + options.command + "'");
     ExportOptions& e = options.exportOptions;
     for (int i = 2; i < argc; ++i) {
@@ -345,6 +350,9 @@ int main(int argc, char** argv) {
     // the others run in parallel. Either way the result is that of running them one at a time.
     // Folder listings are read once for the whole run: nothing the commands write is looked up.
     AssetLookupScope lookups;
+    // Each texture a glTF export embeds is decoded once for the whole run.
+    TextureCache textures;
+    options.exportOptions.writer.textures = &textures;
     const size_t count = options.descriptors.size();
     std::vector<std::vector<std::string>> outputNames(count);
     std::unordered_set<std::string> modelFolders;

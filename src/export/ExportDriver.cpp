@@ -164,6 +164,26 @@ Status ExportXmodelExportFiles(int lodSelection, const std::string& xmodelFolder
     return failures.Result();
 }
 
+Status ExportGltfFiles(int lodSelection, const std::string& xmodelFolder, const std::string& fileName,
+                       const ExportOptions& options) {
+    AssetLookupScope lookups;
+    Failures failures;
+    auto loaded =
+        LoadModel(ReadVersionByte(xmodelFolder + "/" + fileName), xmodelFolder, fileName, options, failures);
+    if (!loaded) return Fail(loaded.error());
+    CXmodel& model = **loaded;
+    ModelExporter exporter(options.writer);
+    for (int i = 0; i < model.lodCount; ++i) {
+        if (lodSelection != -1 && lodSelection != i) continue;
+        if (Status lod = model.LoadSurfaces(i, false); !lod) {
+            failures.AddLodFailure(i, lod);
+            continue;
+        }
+        failures.Add(exporter.WriteGltf(model, i));
+    }
+    return failures.Result();
+}
+
 Status WriteTagReportFor(const std::string& xmodelFolder, const std::string& fileName,
                          const ExportOptions& options) {
     AssetLookupScope lookups;

@@ -39,6 +39,10 @@ Status ExportXFile(int lod, const std::string& xmodelFolder, const std::string& 
 Status ExportXmodelExportFiles(int lodSelection, const std::string& xmodelFolder, const std::string& fileName,
                                const ExportOptions& options);
 
+// Writes the glTF binary file (.glb) of one LOD (lodSelection) or of all (-1), any version.
+Status ExportGltfFiles(int lodSelection, const std::string& xmodelFolder, const std::string& fileName,
+                       const ExportOptions& options);
+
 // Writes the tag report of the descriptor alone.
 Status WriteTagReportFor(const std::string& xmodelFolder, const std::string& fileName,
                          const ExportOptions& options);

@@ -11,6 +11,8 @@
 
 namespace corvane {
 
+class TextureCache;
+
 // The settings the writers read at the time of writing.
 struct ExportSettings {
     bool scale = false;          // "Scale": positions times 2.54
@@ -20,6 +22,8 @@ struct ExportSettings {
     // instead of the summed offsets; vertices are unchanged.
     bool truePose = false;
     Reporter* reporter = nullptr;
+    // The glTF export's decoded textures, shared by every model of a command (none: one per file).
+    TextureCache* textures = nullptr;
     // Outputs that a later command of the same run writes over: they are reported as written
     // but not written, as the run's result is the same.
     const std::unordered_set<std::string>* writtenLater = nullptr;
@@ -51,6 +55,11 @@ class ModelExporter : public IModelWriter {
 
     // The loaded meshes of a LOD as the mod tools' XMODEL_EXPORT text, bones in the true pose.
     Status WriteXmodelExport(const CXmodel& model, int lod);
+
+    // The loaded meshes of a LOD as glTF 2.0 binary (.glb): meshes, materials with embedded PNG
+    // textures, and for two bones or more the skeleton and a skin. Materials whose images are
+    // missing or undecodable are left untextured, with a message naming them.
+    Status WriteGltf(const CXmodel& model, int lod);
 
     // Version 14: loads the LOD itself and writes its triangle strips as OBJ. Fails as the
     // LOD's loading fails (no meshes loaded then) or when the file cannot be written.

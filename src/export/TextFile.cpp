@@ -109,6 +109,12 @@ char* TextFile::Reserve(size_t n) {
     return buffer_.get() + used_;
 }
 
+void TextFile::WriteRaw(std::string_view bytes) {
+    char* out = Reserve(bytes.size());
+    std::memcpy(out, bytes.data(), bytes.size());
+    Advance(out + bytes.size());
+}
+
 void TextFile::Write(std::string_view text) {
     while (!text.empty()) {
         size_t lineEnd = text.find('\n');

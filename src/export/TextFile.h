@@ -32,6 +32,8 @@ class TextFile {
 
     // Text with '\n' line ends, written as CR LF.
     void Write(std::string_view text);
+    // Bytes as they are, for binary outputs.
+    void WriteRaw(std::string_view bytes);
     // The format written straight into the buffer, line feeds as CR LF.
     template <typename... Args> void Print(std::string_view format, const Args&... args) {
         const FormatArg list[] = {FormatArg(args)..., FormatArg(0)};

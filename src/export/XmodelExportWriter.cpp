@@ -1,6 +1,7 @@
 // The mod tools' XMODEL_EXPORT text (version 6) of one LOD, in the true bind pose: the form a
 // model is compiled from, so that a recovered model can be edited and compiled again.
 
+#include "MeshTriangles.h"
 #include "ModelExporter.h"
 #include "TextFile.h"
 
@@ -95,30 +96,6 @@ void WriteVertices(TextFile& out, std::span<const XmodelMesh> meshes, const Xmod
             out.Write("\n");
         }
     }
-}
-
-// A mesh's triangles: its triangle list, or for version 14 its strips, where every index after
-// the second closes a triangle with the two before it, the winding turning over from one to the
-// next, and triangles with a repeated corner are left out.
-std::vector<std::array<uint16_t, 3>> TrianglesOf(const XmodelMesh& mesh, bool strips) {
-    std::vector<std::array<uint16_t, 3>> triangles;
-    for (const XmodelFaceList& list : mesh.faceLists) {
-        const std::vector<uint16_t>& s = list.indices;
-        if (!strips) {
-            for (size_t t = 0; t + 2 < s.size(); t += 3)
-                triangles.push_back({s[t], s[t + 1], s[t + 2]});
-            continue;
-        }
-        for (size_t j = 2; j < s.size(); ++j) {
-            const uint16_t i0 = s[j - 2], i1 = s[j - 1], i2 = s[j];
-            if (i0 == i1 || i0 == i2 || i1 == i2) continue;
-            if (j % 2 == 0)
-                triangles.push_back({i0, i1, i2});
-            else
-                triangles.push_back({i1, i0, i2});
-        }
-    }
-    return triangles;
 }
 
 } // namespace

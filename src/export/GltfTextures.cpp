@@ -1,0 +1,233 @@
+#include "GltfTextures.h"
+
+#include "Conversion.h"
+#include "model/FileIo.h"
+#include "model/Text.h"
+
+#include <png.h>
+#include <squish.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace corvane {
+
+namespace {
+
+namespace dds {
+constexpr size_t kHeaderSize = 128;
+constexpr size_t kHeight = 12;
+constexpr size_t kWidth = 16;
+constexpr size_t kPixelFormatFlags = 80;
+constexpr size_t kFourCC = 84;
+constexpr size_t kRgbBitCount = 88;
+constexpr uint32_t kRgb = 0x40;
+constexpr uint32_t kAlpha = 0x2;
+constexpr uint32_t kAlphaPixels = 0x1;
+constexpr uint32_t kLuminance = 0x20000;
+} // namespace dds
+
+// Larger than any game texture: a header claiming more is damaged.
+constexpr uint32_t kMaxSide = 8192;
+
+uint32_t U32(const std::vector<uint8_t>& bytes, size_t offset) {
+    uint32_t value;
+    std::memcpy(&value, bytes.data() + offset, 4);
+    return value;
+}
+
+constexpr uint32_t FourCC(const char (&s)[5]) {
+    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
+           uint32_t(uint8_t(s[3])) << 24;
+}
+
+} // namespace
+
+bool DecodeDds(const std::vector<uint8_t>& dds, RgbaImage& image, std::string& problem) {
+    if (dds.size() < dds::kHeaderSize || U32(dds, 0) != FourCC("DDS ")) {
+        problem = "not a DDS file";
+        return false;
+    }
+    const uint32_t width = U32(dds, dds::kWidth), height = U32(dds, dds::kHeight);
+    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
+        problem =
+            "a size of " + std::to_string(width) + " x " + std::to_string(height) + " that no texture has";
+        return false;
+    }
+    const uint8_t* data = dds.data() + dds::kHeaderSize;
+    const size_t available = dds.size() - dds::kHeaderSize;
+    const uint32_t code = U32(dds, dds::kFourCC), flags = U32(dds, dds::kPixelFormatFlags);
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    image.pixels.assign(size_t(width) * height * 4, 255);
+    image.alphaHoldsX = false;
+
+    int squishFlags = 0;
+    if (code == FourCC("DXT1")) squishFlags = squish::kDxt1;
+    if (code == FourCC("DXT3")) squishFlags = squish::kDxt3;
+    if (code == FourCC("DXT5")) squishFlags = squish::kDxt5;
+    if (squishFlags) {
+        const size_t needed =
+            static_cast<size_t>(squish::GetStorageRequirements(image.width, image.height, squishFlags));
+        if (available < needed) {
+            problem = "fewer bytes than its size needs";
+            return false;
+        }
+        squish::DecompressImage(image.pixels.data(), image.width, image.height, data, squishFlags);
+        image.alphaHoldsX = squishFlags == squish::kDxt5;
+        return true;
+    }
+    // The uncompressed layouts the converter writes: 32-bit BGRA, 24-bit BGR, 8-bit alpha or
+    // luminance.
+    const uint32_t bits = U32(dds, dds::kRgbBitCount);
+    const size_t pixelBytes = bits / 8;
+    const bool known = code == 0 && ((flags & dds::kRgb && (bits == 32 || bits == 24)) ||
+                                     (flags & (dds::kAlpha | dds::kLuminance) && bits == 8));
+    if (!known) {
+        problem = "a pixel format the export does not decode";
+        return false;
+    }
+    if (available < size_t(width) * height * pixelBytes) {
+        problem = "fewer bytes than its size needs";
+        return false;
+    }
+    for (size_t i = 0; i < size_t(width) * height; ++i) {
+        const uint8_t* in = data + i * pixelBytes;
+        uint8_t* out = image.pixels.data() + i * 4;
+        if (pixelBytes == 1) {
+            if (flags & dds::kLuminance)
+                out[0] = out[1] = out[2] = in[0];
+            else
+                out[3] = in[0];
+        } else {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = pixelBytes == 4 && (flags & dds::kAlphaPixels) ? in[3] : 255;
+        }
+    }
+    return true;
+}
+
+bool DecodeTga(const std::vector<uint8_t>& tga, RgbaImage& image, std::string& problem) {
+    // Uncompressed true colour of 24 or 32 bits; rows bottom first unless the header says not.
+    if (tga.size() < 18 || tga[2] != 2 || (tga[16] != 24 && tga[16] != 32)) {
+        problem = "a TGA layout the export does not decode";
+        return false;
+    }
+    const int width = tga[12] | tga[13] << 8, height = tga[14] | tga[15] << 8;
+    const size_t pixelBytes = tga[16] / 8, start = 18 + size_t(tga[0]);
+    if (width == 0 || height == 0 || tga.size() < start + size_t(width) * height * pixelBytes) {
+        problem = "fewer bytes than its size needs";
+        return false;
+    }
+    const bool topFirst = tga[17] & 0x20;
+    image.width = width;
+    image.height = height;
+    image.alphaHoldsX = false;
+    image.pixels.assign(size_t(width) * height * 4, 255);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = tga.data() + start + size_t(topFirst ? y : height - 1 - y) * width * pixelBytes;
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* in = row + size_t(x) * pixelBytes;
+            uint8_t* out = image.pixels.data() + (size_t(y) * width + x) * 4;
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            if (pixelBytes == 4) out[3] = in[3];
+        }
+    }
+    return true;
+}
+
+void RebuildNormalMap(RgbaImage& image) {
+    for (size_t i = 0; i < image.pixels.size(); i += 4) {
+        uint8_t* p = image.pixels.data() + i;
+        const double x = (image.alphaHoldsX ? p[3] : p[0]) / 127.5 - 1.0;
+        const double y = p[1] / 127.5 - 1.0;
+        const double z = std::sqrt(std::max(0.0, 1.0 - x * x - y * y));
+        auto channel = [](double v) {
+            return static_cast<uint8_t>(std::lround(std::clamp((v + 1.0) * 127.5, 0.0, 255.0)));
+        };
+        p[0] = channel(x);
+        p[1] = channel(y);
+        p[2] = channel(z);
+        p[3] = 255;
+    }
+}
+
+std::vector<uint8_t> EncodePng(const RgbaImage& image) {
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return out;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        out.clear();
+        return out;
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep bytes, png_size_t length) {
+            auto* sink = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            sink->insert(sink->end(), bytes, bytes + length);
+        },
+        nullptr);
+    // Textures are large and many: the fastest compression keeps the export quick.
+    png_set_compression_level(png, 1);
+    bool opaque = true;
+    for (size_t i = 3; i < image.pixels.size() && opaque; i += 4)
+        opaque = image.pixels[i] == 255;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
+    for (int y = 0; y < image.height; ++y)
+        png_write_row(png, const_cast<png_bytep>(image.pixels.data() + size_t(y) * image.width * 4));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::shared_ptr<const PngTexture> TextureCache::Get(const std::string& path, TextureRole role) {
+    const auto key = std::make_pair(path, role);
+    std::shared_ptr<std::once_flag> once;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto& slot = once_[key];
+        if (!slot) slot = std::make_shared<std::once_flag>();
+        once = slot;
+    }
+    std::call_once(*once, [&] {
+        auto texture = std::make_shared<PngTexture>();
+        Result<std::vector<uint8_t>> file = ReadFileBytes(path, kMaxMeshFileSize);
+        std::vector<uint8_t> dds;
+        const bool tga = path.size() >= 4 && AsciiLowercase(path.substr(path.size() - 4)) == ".tga";
+        if (!file) {
+            texture->problem = "cannot be read";
+        } else if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".iwi") == 0) {
+            tintora::MemoryConversion converted = tintora::ConvertIwiBytes(*file);
+            if (converted.message.empty())
+                dds = std::move(converted.dds);
+            else
+                texture->problem = converted.message;
+        } else if (!tga) {
+            dds = std::move(*file);
+        }
+        RgbaImage image;
+        if (texture->problem.empty() &&
+            (tga ? DecodeTga(*file, image, texture->problem) : DecodeDds(dds, image, texture->problem))) {
+            if (role == TextureRole::Normal) RebuildNormalMap(image);
+            texture->png = EncodePng(image);
+            if (texture->png.empty()) texture->problem = "cannot be encoded as PNG";
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_[key] = std::move(texture);
+    });
+    std::lock_guard<std::mutex> lock(mutex_);
+    return done_[key];
+}
+
+} // namespace corvane

@@ -1,0 +1,450 @@
+// glTF 2.0 of one LOD as one self-contained binary file (.glb): the meshes with their
+// materials and embedded PNG textures and, for models of two bones or more, the skeleton as
+// nodes and a skin. Positions become metres and axes glTF's (+Y up, the model's front towards
+// +Z): game X (front) becomes glTF Z, game Y (left) glTF X, game Z (up) glTF Y.
+
+#include "GltfTextures.h"
+#include "MeshTriangles.h"
+#include "ModelExporter.h"
+#include "TextFile.h"
+
+#include "model/FileIo.h"
+#include "model/Material.h"
+#include "model/ModelVersion.h"
+#include "model/Xmodel.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace corvane {
+
+namespace {
+
+constexpr double kMetresPerInch = 0.0254;
+
+// glTF's component types and targets.
+constexpr int kFloat = 5126, kUnsignedShort = 5123;
+constexpr int kArrayBuffer = 34962, kElementArrayBuffer = 34963;
+
+using Vec3 = std::array<double, 3>;
+using Mat3 = std::array<std::array<double, 3>, 3>; // rows
+
+// Game axes to glTF axes: (x, y, z) becomes (y, z, x), a rotation (no mirror).
+Vec3 ToGltf(const double v[3]) {
+    return {v[1], v[2], v[0]};
+}
+Vec3 ToGltf(const float v[3]) {
+    return {v[1], v[2], v[0]};
+}
+
+Mat3 FromQuaternion(const double q[4]) { // x, y, z, w
+    const double x = q[0], y = q[1], z = q[2], w = q[3];
+    const double n = std::sqrt(x * x + y * y + z * z + w * w);
+    const double s = n > 0 ? 2 / (n * n) : 0;
+    return {{{1 - s * (y * y + z * z), s * (x * y - z * w), s * (x * z + y * w)},
+             {s * (x * y + z * w), 1 - s * (x * x + z * z), s * (y * z - x * w)},
+             {s * (x * z - y * w), s * (y * z + x * w), 1 - s * (x * x + y * y)}}};
+}
+
+std::array<double, 4> ToQuaternion(const Mat3& m) {
+    std::array<double, 4> q{};
+    const double trace = m[0][0] + m[1][1] + m[2][2];
+    if (trace > 0) {
+        const double s = std::sqrt(trace + 1.0) * 2;
+        q = {(m[2][1] - m[1][2]) / s, (m[0][2] - m[2][0]) / s, (m[1][0] - m[0][1]) / s, 0.25 * s};
+    } else if (m[0][0] > m[1][1] && m[0][0] > m[2][2]) {
+        const double s = std::sqrt(1.0 + m[0][0] - m[1][1] - m[2][2]) * 2;
+        q = {0.25 * s, (m[0][1] + m[1][0]) / s, (m[0][2] + m[2][0]) / s, (m[2][1] - m[1][2]) / s};
+    } else if (m[1][1] > m[2][2]) {
+        const double s = std::sqrt(1.0 + m[1][1] - m[0][0] - m[2][2]) * 2;
+        q = {(m[0][1] + m[1][0]) / s, 0.25 * s, (m[1][2] + m[2][1]) / s, (m[0][2] - m[2][0]) / s};
+    } else {
+        const double s = std::sqrt(1.0 + m[2][2] - m[0][0] - m[1][1]) * 2;
+        q = {(m[0][2] + m[2][0]) / s, (m[1][2] + m[2][1]) / s, 0.25 * s, (m[1][0] - m[0][1]) / s};
+    }
+    const double n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    for (double& c : q)
+        c = n > 0 ? c / n : 0;
+    if (n == 0) q[3] = 1;
+    return q;
+}
+
+Mat3 Multiply(const Mat3& a, const Mat3& b) {
+    Mat3 m{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c];
+    return m;
+}
+
+Mat3 Transposed(const Mat3& a) {
+    Mat3 m{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m[r][c] = a[c][r];
+    return m;
+}
+
+Vec3 Apply(const Mat3& m, const Vec3& v) {
+    return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2],
+            m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
+            m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
+}
+
+// A game-space rotation as glTF sees it: C R C^T, with C the change of axes.
+Mat3 RotationToGltf(const Mat3& r) {
+    const Mat3 c = {{{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}};
+    return Multiply(Multiply(c, r), Transposed(c));
+}
+
+// JSON text: names are Latin-1 bytes, escaped and turned into UTF-8.
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else if (c >= 0x80) {
+            out += static_cast<char>(0xc0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3f));
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string Number(double value) {
+    if (!std::isfinite(value)) value = 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
+
+template <size_t N> std::string Array(const std::array<double, N>& values) {
+    std::string out = "[";
+    for (size_t i = 0; i < N; ++i)
+        out += (i ? "," : "") + Number(values[i]);
+    return out + "]";
+}
+
+// The binary chunk and the views and accessors into it.
+class BinaryBuffer {
+  public:
+    int View(const void* data, size_t size, int target = 0) {
+        Align();
+        const size_t offset = bytes_.size();
+        const auto* from = static_cast<const uint8_t*>(data);
+        bytes_.insert(bytes_.end(), from, from + size);
+        std::string view = "{\"buffer\":0,\"byteOffset\":" + std::to_string(offset) +
+                           ",\"byteLength\":" + std::to_string(size);
+        if (target) view += ",\"target\":" + std::to_string(target);
+        views_.push_back(view + "}");
+        return static_cast<int>(views_.size()) - 1;
+    }
+    int Accessor(const void* data, size_t count, int componentType, const char* type, size_t elementSize,
+                 int target, const std::string& extra = "") {
+        const int view = View(data, count * elementSize, target);
+        accessors_.push_back("{\"bufferView\":" + std::to_string(view) + ",\"componentType\":" +
+                             std::to_string(componentType) + ",\"count\":" + std::to_string(count) +
+                             ",\"type\":\"" + type + "\"" + extra + "}");
+        return static_cast<int>(accessors_.size()) - 1;
+    }
+    void Align() { bytes_.resize((bytes_.size() + 3) & ~size_t(3), 0); }
+
+    std::vector<uint8_t> bytes_;
+    std::vector<std::string> views_;
+    std::vector<std::string> accessors_;
+};
+
+std::string Join(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (size_t i = 0; i < items.size(); ++i)
+        out += (i ? "," : "") + items[i];
+    return out + "]";
+}
+
+void Put32(std::string& out, uint32_t value) {
+    char bytes[4];
+    std::memcpy(bytes, &value, 4);
+    out.append(bytes, 4);
+}
+
+} // namespace
+
+Status ModelExporter::WriteGltf(const CXmodel& model, int lod) {
+    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return NoSuchLod(lod);
+    const XmodelLod& lodRecord = model.lods[lod];
+    TextFile out;
+    if (Status opened = OpenOutput(out, model, lodRecord.meshFileName, ".glb"); !opened) return opened;
+    if (out.superseded()) return Finish(out);
+
+    const std::span<const XmodelMesh> meshes = model.loadedMeshes;
+    const XmodelSkeleton& skeleton = model.skeleton;
+    const size_t boneCount = skeleton.bones.size();
+    const bool skinned = boneCount >= 2;
+    const bool strips = model.version == kVersionUO;
+    BinaryBuffer buffer;
+    std::vector<std::string> nodes, materials, textures, images, primitives;
+    std::map<std::string, int> materialIndex;
+    std::map<std::pair<std::string, TextureRole>, int> textureIndex;
+    std::vector<std::string> untextured;
+    TextureCache localCache;
+    TextureCache& cache = settings_.textures ? *settings_.textures : localCache;
+    const std::string imageFolder = model.folder + (strips ? "/../skins/" : "/../images/");
+
+    // A texture of the material's image for its role; -1 when there is none to embed.
+    auto texture = [&](const std::string& image, TextureRole role, const std::string& material) -> int {
+        if (image.empty()) return -1;
+        const auto key = std::make_pair(image, role);
+        if (auto found = textureIndex.find(key); found != textureIndex.end()) return found->second;
+        int index = -1;
+        const std::string path = ResolveAssetPath(imageFolder + image);
+        std::shared_ptr<const PngTexture> png;
+        if (IsPlainFileName(image) && FileExists(path)) png = cache.Get(path, role);
+        if (png && !png->png.empty()) {
+            const int view = buffer.View(png->png.data(), png->png.size());
+            images.push_back("{\"bufferView\":" + std::to_string(view) +
+                             ",\"mimeType\":\"image/png\",\"name\":" + JsonString(image) + "}");
+            textures.push_back("{\"sampler\":0,\"source\":" + std::to_string(images.size() - 1) + "}");
+            index = static_cast<int>(textures.size()) - 1;
+        } else {
+            untextured.push_back(material + ": " + image + (png ? " (" + png->problem + ")" : " (missing)"));
+        }
+        textureIndex[key] = index;
+        return index;
+    };
+    auto material = [&](size_t meshIndex) -> int {
+        if (meshIndex >= lodRecord.materials.size()) return -1;
+        const CMaterial& m = lodRecord.materials[meshIndex];
+        if (auto found = materialIndex.find(m.name); found != materialIndex.end()) return found->second;
+        // Version 14 materials are their textures' names.
+        const int colour = texture(strips ? m.name : m.GetColorMap(), TextureRole::Colour, m.name);
+        const int normal = strips ? -1 : texture(m.GetMap(CMaterial::Normal), TextureRole::Normal, m.name);
+        std::string json =
+            "{\"name\":" + JsonString(m.name) + ",\"doubleSided\":true,\"pbrMetallicRoughness\":{";
+        if (colour >= 0) json += "\"baseColorTexture\":{\"index\":" + std::to_string(colour) + "},";
+        json += "\"metallicFactor\":0,\"roughnessFactor\":1}";
+        if (normal >= 0) json += ",\"normalTexture\":{\"index\":" + std::to_string(normal) + "}";
+        materials.push_back(json + "}");
+        return materialIndex[m.name] = static_cast<int>(materials.size()) - 1;
+    };
+    auto knownBone = [&](long bone) -> uint16_t {
+        return bone >= 0 && static_cast<size_t>(bone) < boneCount ? static_cast<uint16_t>(bone) : 0;
+    };
+
+    for (size_t m = 0; m < meshes.size(); ++m) {
+        const XmodelMesh& mesh = meshes[m];
+        std::vector<std::array<uint16_t, 3>> triangles = TrianglesOf(mesh, strips);
+        const size_t vertexCount = mesh.vertices.size();
+        std::erase_if(triangles, [&](const std::array<uint16_t, 3>& t) {
+            return t[0] >= vertexCount || t[1] >= vertexCount || t[2] >= vertexCount;
+        });
+        if (triangles.empty()) continue;
+        std::vector<float> positions, normals, uvs, weights;
+        std::vector<uint16_t> joints;
+        Vec3 low{1e300, 1e300, 1e300}, high{-1e300, -1e300, -1e300};
+        for (const XmodelVertex& v : mesh.vertices) {
+            const Vec3 p = ToGltf(v.position);
+            for (int c = 0; c < 3; ++c) {
+                const double metres = p[c] * kMetresPerInch;
+                positions.push_back(static_cast<float>(metres));
+                low[c] = std::min(low[c], double(positions.back()));
+                high[c] = std::max(high[c], double(positions.back()));
+            }
+            Vec3 n = ToGltf(v.normal);
+            const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            if (length > 1e-12)
+                for (double& c : n)
+                    c /= length;
+            else
+                n = {0, 1, 0};
+            normals.insert(normals.end(), {float(n[0]), float(n[1]), float(n[2])});
+            uvs.insert(uvs.end(),
+                       {std::isfinite(v.uv[0]) ? v.uv[0] : 0.f, std::isfinite(v.uv[1]) ? v.uv[1] : 0.f});
+            if (!skinned) continue;
+            // Up to four distinct bones, their weights summing to one.
+            std::array<std::pair<uint16_t, float>, 4> influence{};
+            int used = 0;
+            auto add = [&](uint16_t bone, float weight) {
+                if (!(weight > 0)) return;
+                for (int i = 0; i < used; ++i)
+                    if (influence[i].first == bone) {
+                        influence[i].second += weight;
+                        return;
+                    }
+                if (used < 4) influence[used++] = {bone, weight};
+            };
+            if (mesh.rigidBone >= 0) {
+                add(knownBone(mesh.rigidBone), 1);
+            } else {
+                float own = 1;
+                for (int w = 0; w < v.extraWeightCount && w < 3; ++w)
+                    own -= v.extraWeights[w];
+                add(knownBone(v.bone), own);
+                for (int w = 0; w < v.extraWeightCount && w < 3; ++w)
+                    add(knownBone(v.extraBones[w]), v.extraWeights[w]);
+            }
+            float sum = 0;
+            for (int i = 0; i < used; ++i)
+                sum += influence[i].second;
+            if (used == 0 || !(sum > 0)) {
+                influence[0] = {knownBone(mesh.rigidBone >= 0 ? mesh.rigidBone : v.bone), 1.f};
+                used = 1;
+                sum = 1;
+            }
+            for (int i = 0; i < 4; ++i) {
+                joints.push_back(i < used ? influence[i].first : 0);
+                weights.push_back(i < used ? influence[i].second / sum : 0.f);
+            }
+        }
+        // The games' front faces wind clockwise (their normals say so); glTF's counter-clockwise.
+        std::vector<uint16_t> indices;
+        for (const auto& t : triangles)
+            indices.insert(indices.end(), {t[0], t[2], t[1]});
+
+        const std::string bounds = ",\"min\":" + Array(low) + ",\"max\":" + Array(high);
+        std::string attributes =
+            "\"POSITION\":" +
+            std::to_string(
+                buffer.Accessor(positions.data(), vertexCount, kFloat, "VEC3", 12, kArrayBuffer, bounds)) +
+            ",\"NORMAL\":" +
+            std::to_string(buffer.Accessor(normals.data(), vertexCount, kFloat, "VEC3", 12, kArrayBuffer)) +
+            ",\"TEXCOORD_0\":" +
+            std::to_string(buffer.Accessor(uvs.data(), vertexCount, kFloat, "VEC2", 8, kArrayBuffer));
+        if (skinned) {
+            attributes +=
+                ",\"JOINTS_0\":" + std::to_string(buffer.Accessor(joints.data(), vertexCount, kUnsignedShort,
+                                                                  "VEC4", 8, kArrayBuffer));
+            attributes +=
+                ",\"WEIGHTS_0\":" + std::to_string(buffer.Accessor(weights.data(), vertexCount, kFloat,
+                                                                   "VEC4", 16, kArrayBuffer));
+        }
+        const int indexAccessor =
+            buffer.Accessor(indices.data(), indices.size(), kUnsignedShort, "SCALAR", 2, kElementArrayBuffer);
+        std::string primitive = "{\"attributes\":{" + attributes +
+                                "},\"indices\":" + std::to_string(indexAccessor) + ",\"mode\":4";
+        if (const int index = material(m); index >= 0) primitive += ",\"material\":" + std::to_string(index);
+        primitives.push_back(primitive + "}");
+    }
+
+    // The skeleton: a node per bone, its transform relative to its parent's, from the bones'
+    // model-space pose; and the skin's inverse bind matrices, which undo that pose.
+    std::vector<std::string> sceneNodes;
+    std::string skin;
+    if (skinned) {
+        std::vector<Mat3> rotation(boneCount);
+        std::vector<Vec3> position(boneCount);
+        std::vector<std::vector<int>> children(boneCount);
+        for (size_t i = 0; i < boneCount; ++i) {
+            const XmodelBone& bone = skeleton.bones[i];
+            rotation[i] = RotationToGltf(FromQuaternion(bone.trueRotation));
+            const Vec3 p = ToGltf(bone.truePosition);
+            position[i] = {p[0] * kMetresPerInch, p[1] * kMetresPerInch, p[2] * kMetresPerInch};
+        }
+        // Column-major 4 x 4: the inverse rotation, then minus it applied to the position.
+        std::vector<float> matrices;
+        for (size_t i = 0; i < boneCount; ++i) {
+            const Mat3 inverse = Transposed(rotation[i]);
+            const Vec3 back = Apply(inverse, position[i]);
+            for (int c = 0; c < 3; ++c) {
+                for (int r = 0; r < 3; ++r)
+                    matrices.push_back(static_cast<float>(inverse[r][c]));
+                matrices.push_back(0);
+            }
+            matrices.insert(matrices.end(), {float(-back[0]), float(-back[1]), float(-back[2]), 1});
+        }
+        const int firstJoint = primitives.empty() ? 0 : 1;
+        for (size_t i = 0; i < boneCount; ++i) {
+            const bool root = i < skeleton.rootCount || skeleton.bones[i].parent >= i;
+            const size_t parent = root ? i : skeleton.bones[i].parent;
+            Mat3 localRotation = rotation[i];
+            Vec3 localPosition = position[i];
+            if (!root) {
+                const Mat3 parentInverse = Transposed(rotation[parent]);
+                localRotation = Multiply(parentInverse, rotation[i]);
+                const Vec3 d = {position[i][0] - position[parent][0], position[i][1] - position[parent][1],
+                                position[i][2] - position[parent][2]};
+                localPosition = Apply(parentInverse, d);
+                children[parent].push_back(firstJoint + static_cast<int>(i));
+            } else {
+                sceneNodes.push_back(std::to_string(firstJoint + i));
+            }
+            nodes.push_back("{\"name\":" + JsonString(skeleton.bones[i].name) + ",\"translation\":" +
+                            Array(localPosition) + ",\"rotation\":" + Array(ToQuaternion(localRotation)));
+        }
+        for (size_t i = 0; i < boneCount; ++i) {
+            if (!children[i].empty()) {
+                std::vector<std::string> list;
+                for (int child : children[i])
+                    list.push_back(std::to_string(child));
+                nodes[i] += ",\"children\":" + Join(list);
+            }
+            nodes[i] += "}";
+        }
+        const int bind = buffer.Accessor(matrices.data(), boneCount, kFloat, "MAT4", 64, 0);
+        std::vector<std::string> jointList;
+        for (size_t i = 0; i < boneCount; ++i)
+            jointList.push_back(std::to_string(firstJoint + i));
+        skin = "{\"joints\":" + Join(jointList) + ",\"inverseBindMatrices\":" + std::to_string(bind) + "}";
+    }
+    std::string meshNode;
+    if (!primitives.empty()) {
+        meshNode = "{\"name\":" + JsonString(lodRecord.meshFileName) + ",\"mesh\":0";
+        if (skinned) meshNode += ",\"skin\":0";
+        meshNode += "}";
+        nodes.insert(nodes.begin(), meshNode);
+        sceneNodes.insert(sceneNodes.begin(), "0");
+    }
+
+    std::string json =
+        "{\"asset\":{\"version\":\"2.0\",\"generator\":\"Corvane\"},\"scene\":0,\"scenes\":[{\"name\":" +
+        JsonString(model.fileName) + ",\"nodes\":" + Join(sceneNodes) + "}]";
+    if (!nodes.empty()) json += ",\"nodes\":" + Join(nodes);
+    if (!primitives.empty())
+        json += ",\"meshes\":[{\"name\":" + JsonString(lodRecord.meshFileName) +
+                ",\"primitives\":" + Join(primitives) + "}]";
+    if (!skin.empty()) json += ",\"skins\":[" + skin + "]";
+    if (!materials.empty()) json += ",\"materials\":" + Join(materials);
+    if (!textures.empty())
+        json += ",\"textures\":" + Join(textures) + ",\"images\":" + Join(images) +
+                ",\"samplers\":[{\"magFilter\":9729,\"minFilter\":9987,\"wrapS\":10497,\"wrapT\":10497}]";
+    buffer.Align();
+    if (!buffer.bytes_.empty()) {
+        json += ",\"buffers\":[{\"byteLength\":" + std::to_string(buffer.bytes_.size()) + "}]";
+        json += ",\"bufferViews\":" + Join(buffer.views_) + ",\"accessors\":" + Join(buffer.accessors_);
+    }
+    json += "}";
+    json.resize((json.size() + 3) & ~size_t(3), ' ');
+
+    std::string glb = "glTF";
+    Put32(glb, 2);
+    const size_t binChunk = buffer.bytes_.empty() ? 0 : 8 + buffer.bytes_.size();
+    Put32(glb, static_cast<uint32_t>(12 + 8 + json.size() + binChunk));
+    Put32(glb, static_cast<uint32_t>(json.size()));
+    glb += "JSON";
+    glb += json;
+    if (binChunk) {
+        Put32(glb, static_cast<uint32_t>(buffer.bytes_.size()));
+        glb.append("BIN\0", 4);
+    }
+    out.WriteRaw(glb);
+    if (binChunk) out.WriteRaw({reinterpret_cast<const char*>(buffer.bytes_.data()), buffer.bytes_.size()});
+
+    if (!untextured.empty()) {
+        std::string text = "The glTF file " + out.path() + " leaves materials untextured:";
+        for (const std::string& line : untextured)
+            text += "\n  " + line;
+        settings_.report().Message(text);
+    }
+    return Finish(out);
+}
+
+} // namespace corvane

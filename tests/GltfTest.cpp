@@ -1,0 +1,327 @@
+// The glTF export read back: the binary container, the JSON, the buffers; the skeleton's
+// bind pose checked against the skin, the weights, the axes and units, the textures. The
+// Khronos validator checks every file when it is installed (scripts/install-deps.sh).
+
+#include "TestSupport.h"
+
+#include "export/GltfTextures.h"
+#include "model/ModelFactory.h"
+#include "model/Xmodel.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+using namespace corvane;
+using namespace corvane::test;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Glb {
+    json doc;
+    std::vector<uint8_t> bin;
+
+    // The elements of an accessor as floats (whatever its component type).
+    std::vector<float> Floats(int accessor) const {
+        const json& a = doc["accessors"][accessor];
+        const json& view = doc["bufferViews"][a["bufferView"].get<int>()];
+        const size_t offset = view["byteOffset"].get<size_t>();
+        static const std::map<std::string, int> widths = {
+            {"SCALAR", 1}, {"VEC2", 2}, {"VEC3", 3}, {"VEC4", 4}, {"MAT4", 16}};
+        const size_t count = a["count"].get<size_t>() * widths.at(a["type"].get<std::string>());
+        std::vector<float> values(count);
+        for (size_t i = 0; i < count; ++i) {
+            if (a["componentType"] == 5126) {
+                std::memcpy(&values[i], bin.data() + offset + 4 * i, 4);
+            } else {
+                uint16_t v;
+                std::memcpy(&v, bin.data() + offset + 2 * i, 2);
+                values[i] = v;
+            }
+        }
+        return values;
+    }
+};
+
+Glb ReadGlb(const std::string& path) {
+    const std::string bytes = ReadText(path);
+    Glb glb;
+    EXPECT_GE(bytes.size(), 20u);
+    EXPECT_EQ(bytes.substr(0, 4), "glTF");
+    uint32_t header[3], jsonLength;
+    std::memcpy(header, bytes.data(), 12);
+    EXPECT_EQ(header[1], 2u);
+    EXPECT_EQ(header[2], bytes.size());
+    std::memcpy(&jsonLength, bytes.data() + 12, 4);
+    EXPECT_EQ(bytes.substr(16, 4), "JSON");
+    glb.doc = json::parse(bytes.substr(20, jsonLength));
+    const size_t bin = 20 + jsonLength;
+    if (bin < bytes.size()) {
+        uint32_t binLength;
+        std::memcpy(&binLength, bytes.data() + bin, 4);
+        EXPECT_EQ(bytes.substr(bin + 4, 4), std::string("BIN\0", 4));
+        glb.bin.assign(bytes.begin() + bin + 8, bytes.begin() + bin + 8 + binLength);
+        EXPECT_EQ(glb.doc["buffers"][0]["byteLength"].get<size_t>(), binLength);
+    }
+    return glb;
+}
+
+using Mat4 = std::array<double, 16>; // column-major
+
+Mat4 Multiply(const Mat4& a, const Mat4& b) {
+    Mat4 m{};
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k)
+                m[c * 4 + r] += a[k * 4 + r] * b[c * 4 + k];
+    return m;
+}
+
+Mat4 NodeMatrix(const json& node) {
+    const json t = node.value("translation", json::array({0, 0, 0}));
+    const json q = node.value("rotation", json::array({0, 0, 0, 1}));
+    const double x = q[0], y = q[1], z = q[2], w = q[3];
+    return {1 - 2 * (y * y + z * z),
+            2 * (x * y + z * w),
+            2 * (x * z - y * w),
+            0,
+            2 * (x * y - z * w),
+            1 - 2 * (x * x + z * z),
+            2 * (y * z + x * w),
+            0,
+            2 * (x * z + y * w),
+            2 * (y * z - x * w),
+            1 - 2 * (x * x + y * y),
+            0,
+            t[0],
+            t[1],
+            t[2],
+            1};
+}
+
+// Every joint's world matrix times its inverse bind matrix is the identity: the skin binds
+// the mesh in the pose the nodes hold.
+void ExpectSkinMatchesNodes(const Glb& glb) {
+    const json& nodes = glb.doc["nodes"];
+    std::vector<int> parent(nodes.size(), -1);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        for (int child : nodes[i].value("children", json::array()))
+            parent[child] = static_cast<int>(i);
+    auto world = [&](int node) {
+        Mat4 m = NodeMatrix(nodes[node]);
+        for (int p = parent[node]; p >= 0; p = parent[p])
+            m = Multiply(NodeMatrix(nodes[p]), m);
+        return m;
+    };
+    const json& skin = glb.doc["skins"][0];
+    const std::vector<float> inverse = glb.Floats(skin["inverseBindMatrices"]);
+    for (size_t j = 0; j < skin["joints"].size(); ++j) {
+        Mat4 bind;
+        for (int k = 0; k < 16; ++k)
+            bind[k] = inverse[j * 16 + k];
+        const Mat4 product = Multiply(world(skin["joints"][j]), bind);
+        for (int k = 0; k < 16; ++k)
+            ASSERT_NEAR(product[k], k % 5 == 0 ? 1 : 0, 2e-4) << "joint " << j << " element " << k;
+    }
+}
+
+// Every vertex's weights sum to one, on distinct joints of the skin.
+void ExpectNormalisedWeights(const Glb& glb) {
+    const size_t jointCount = glb.doc["skins"][0]["joints"].size();
+    for (const json& primitive : glb.doc["meshes"][0]["primitives"]) {
+        const std::vector<float> weights = glb.Floats(primitive["attributes"]["WEIGHTS_0"]);
+        const std::vector<float> joints = glb.Floats(primitive["attributes"]["JOINTS_0"]);
+        for (size_t v = 0; v < weights.size(); v += 4) {
+            EXPECT_NEAR(weights[v] + weights[v + 1] + weights[v + 2] + weights[v + 3], 1.0, 2e-6);
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_LT(joints[v + i], jointCount);
+                for (int k = 0; k < i; ++k) {
+                    if (weights[v + i] > 0 && weights[v + k] > 0) {
+                        EXPECT_NE(joints[v + i], joints[v + k]);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The share of triangles whose counter-clockwise face normal points the way their corners'
+// normals do: glTF's front faces.
+double FrontFacing(const Glb& glb) {
+    size_t agree = 0, total = 0;
+    for (const json& primitive : glb.doc["meshes"][0]["primitives"]) {
+        const std::vector<float> p = glb.Floats(primitive["attributes"]["POSITION"]);
+        const std::vector<float> n = glb.Floats(primitive["attributes"]["NORMAL"]);
+        const std::vector<float> index = glb.Floats(primitive["indices"]);
+        for (size_t t = 0; t + 2 < index.size(); t += 3) {
+            const size_t a = size_t(index[t]) * 3, b = size_t(index[t + 1]) * 3, c = size_t(index[t + 2]) * 3;
+            double u[3], w[3], dot = 0;
+            for (int k = 0; k < 3; ++k) {
+                u[k] = p[b + k] - p[a + k];
+                w[k] = p[c + k] - p[a + k];
+            }
+            const double face[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                                    u[0] * w[1] - u[1] * w[0]};
+            for (int k = 0; k < 3; ++k)
+                dot += face[k] * (n[a + k] + n[b + k] + n[c + k]);
+            agree += dot > 0;
+            ++total;
+        }
+    }
+    return total ? double(agree) / double(total) : 0;
+}
+
+void Validate(const std::vector<std::string>& files) {
+    const std::string modules = std::string(CORVANE_SOURCE) + "/.cache/gltf-validator/node_modules";
+    if (!fs::exists(modules + "/gltf-validator")) GTEST_SKIP() << "the Khronos validator is not installed";
+    std::string command = "NODE_PATH='" + modules + "' node '" + CORVANE_SOURCE + "/tests/gltf/validate.js'";
+    for (const std::string& file : files)
+        command += " '" + file + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+std::vector<std::string> Glbs(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".glb") files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(Gltf, SampleOfEveryVersion) {
+    ScratchFolder work;
+    ASSERT_EQ(std::system((std::string(CORVANE_SAMPLE) + " '" + work.path() + "' >/dev/null").c_str()), 0);
+    CliRun run = RunCli({"gltf", "--all", "xmodel/sample_lamp", "xmodel/sample_lamp_cod2",
+                         "xmodel/sample_lamp_bo", "xmodel/sample_lamp_uo"},
+                        work.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "xmodel/../obj/sample_lamp_lod0.glb\nxmodel/../obj/sample_lamp_lod1.glb\n"
+                       "xmodel/../obj/sample_lamp_cod2_lod0.glb\nxmodel/../obj/sample_lamp_cod2_lod1.glb\n"
+                       "xmodel/../obj/sample_lamp_bo_lod0.glb\nxmodel/../obj/sample_lamp_bo_lod1.glb\n"
+                       "xmodel/../obj/sample_lamp_uo_lod0.glb\nxmodel/../obj/sample_lamp_uo_lod1.glb\n");
+    EXPECT_EQ(run.err, "");
+
+    // The version 25 lamp: a weighted arm and a rigid base on four bones.
+    const Glb glb = ReadGlb(work / "obj/sample_lamp_lod0.glb");
+    const json& doc = glb.doc;
+    EXPECT_EQ(doc["asset"]["version"], "2.0");
+    ASSERT_EQ(doc["skins"].size(), 1u);
+    EXPECT_EQ(doc["skins"][0]["joints"].size(), 4u);
+    EXPECT_EQ(doc["nodes"][1]["name"], "tag_origin");
+    ExpectSkinMatchesNodes(glb);
+    ExpectNormalisedWeights(glb);
+
+    // Positions as the game stores them, in metres, game X (front) along glTF Z, Y along X, Z up.
+    std::unique_ptr<CXmodel> model = CreateModel(25, false, {});
+    ASSERT_TRUE(model->Open(work / "xmodel", "sample_lamp"));
+    ASSERT_TRUE(model->LoadDescriptor());
+    model->LoadParts();
+    ASSERT_TRUE(model->LoadSurfaces(0, false));
+    const json& primitives = doc["meshes"][0]["primitives"];
+    ASSERT_EQ(primitives.size(), model->loadedMeshes.size());
+    for (size_t m = 0; m < primitives.size(); ++m) {
+        const std::vector<float> positions = glb.Floats(primitives[m]["attributes"]["POSITION"]);
+        const XmodelVertex& v = model->loadedMeshes[m].vertices[1];
+        EXPECT_NEAR(positions[3], v.position[1] * 0.0254, 1e-6);
+        EXPECT_NEAR(positions[4], v.position[2] * 0.0254, 1e-6);
+        EXPECT_NEAR(positions[5], v.position[0] * 0.0254, 1e-6);
+    }
+    // Materials with their colour and normal maps as PNG images in the file.
+    ASSERT_EQ(doc["materials"].size(), 2u);
+    EXPECT_EQ(doc["materials"][0]["name"], "mtl_lamp_base");
+    EXPECT_TRUE(doc["materials"][0]["pbrMetallicRoughness"].contains("baseColorTexture"));
+    EXPECT_TRUE(doc["materials"][0].contains("normalTexture"));
+    for (const json& image : doc["images"]) {
+        const json& view = doc["bufferViews"][image["bufferView"].get<int>()];
+        EXPECT_EQ(std::memcmp(glb.bin.data() + view["byteOffset"].get<size_t>(), "\x89PNG", 4), 0);
+    }
+
+    // Version 14: strips become triangles; the skins' TGA textures are embedded too.
+    const Glb uo = ReadGlb(work / "obj/sample_lamp_uo_lod0.glb");
+    EXPECT_EQ(uo.doc["images"].size(), 2u);
+    for (const json& primitive : uo.doc["meshes"][0]["primitives"])
+        EXPECT_EQ(uo.doc["accessors"][primitive["indices"].get<int>()]["count"].get<int>() % 3, 0);
+    Validate(Glbs(work / "obj"));
+}
+
+TEST(Gltf, RealModelsWithoutTheirImages) {
+    ScratchFolder work;
+    LinkWorkingFolder(work);
+    CliRun run = RunCli({"gltf", "--all", "xmodel/body_mp_usmc_rifleman",
+                         "xmodel/vehicle_80s_hatch1_red_destructible_mp", "xmodel/weapon_m16_mp",
+                         "xmodel/ac_ac130_pine01"},
+                        work.path());
+    EXPECT_EQ(run.status, 0) << run.err; // missing images leave materials untextured
+    EXPECT_NE(run.err.find("leaves materials untextured:\n  lambert1: grey.iwi (missing)\n"
+                           "  lambert1: $identitynormalmap.iwi (missing)\n"
+                           "  mtl_usmc_body_sp: usmc_body_sp_col.iwi (missing)\n"),
+              std::string::npos)
+        << run.err;
+    const Glb body = ReadGlb(work / "obj/body_complete_sp_usmc_mark_nod_lod02.glb");
+    EXPECT_EQ(body.doc["skins"][0]["joints"].size(), 111u);
+    ExpectSkinMatchesNodes(body);
+    ExpectNormalisedWeights(body);
+    const Glb car = ReadGlb(work / "obj/vehicle_80s_hatch_destructible_mp_LOD01.glb");
+    ExpectSkinMatchesNodes(car);
+    ExpectNormalisedWeights(car);
+    EXPECT_GT(FrontFacing(body), 0.99);
+    EXPECT_GT(FrontFacing(car), 0.99);
+    // The rifleman stands: his height is along +Y, about 1.8 m.
+    float top = -1e9, bottom = 1e9;
+    for (const json& primitive : body.doc["meshes"][0]["primitives"]) {
+        const json& position = body.doc["accessors"][primitive["attributes"]["POSITION"].get<int>()];
+        top = std::max(top, position["max"][1].get<float>());
+        bottom = std::min(bottom, position["min"][1].get<float>());
+    }
+    EXPECT_NEAR(top - bottom, 1.8, 0.25);
+    Validate(Glbs(work / "obj"));
+}
+
+TEST(GltfTextures, DecodersAndNormalMaps) {
+    // A DXT1 block of one colour decodes to that colour; a short one is refused.
+    std::vector<uint8_t> dds(128 + 8, 0);
+    std::memcpy(dds.data(), "DDS ", 4);
+    dds[12] = dds[16] = 4;
+    std::memcpy(dds.data() + 84, "DXT1", 4);
+    dds[128] = 0x00;
+    dds[129] = 0xf8; // red in RGB565
+    RgbaImage image;
+    std::string problem;
+    ASSERT_TRUE(DecodeDds(dds, image, problem)) << problem;
+    EXPECT_EQ(image.pixels[0], 255);
+    EXPECT_EQ(image.pixels[1], 0);
+    dds.pop_back();
+    EXPECT_FALSE(DecodeDds(dds, image, problem));
+    std::vector<uint8_t> huge(128 + 8, 0);
+    std::memcpy(huge.data(), "DDS ", 4);
+    huge[14] = huge[18] = 1; // 65536 x 65536
+    std::memcpy(huge.data() + 84, "DXT1", 4);
+    EXPECT_FALSE(DecodeDds(huge, image, problem));
+
+    // X from alpha (DXT5) or red, Y from green, Z rebuilt.
+    RgbaImage normal;
+    normal.width = normal.height = 1;
+    normal.pixels = {0, 128, 0, 255};
+    normal.alphaHoldsX = true;
+    RebuildNormalMap(normal);
+    EXPECT_EQ(normal.pixels[0], 255);
+    EXPECT_NEAR(normal.pixels[1], 128, 1);
+    EXPECT_NEAR(normal.pixels[2], 128, 2); // z = 0
+    normal.pixels = {128, 128, 0, 0};
+    normal.alphaHoldsX = false;
+    RebuildNormalMap(normal);
+    EXPECT_EQ(normal.pixels[2], 255); // straight out
+    EXPECT_EQ(normal.pixels[3], 255);
+
+    const std::vector<uint8_t> png = EncodePng(image);
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+}
+
+} // namespace
