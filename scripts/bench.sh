@@ -10,7 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" -DCORVANE_BENCH=ON
-for bench in bench_export bench_tintora bench_corpus bench_retrieval; do
+for bench in bench_export bench_tintora bench_corpus bench_retrieval bench_gltf; do
   echo "== $bench" >&2
   "$root/build/bin/$bench" "$@"
 done

@@ -176,6 +176,7 @@ std::vector<uint8_t> EncodePng(const RgbaImage& image) {
         nullptr);
     // Textures are large and many: the fastest compression keeps the export quick.
     png_set_compression_level(png, 1);
+    png_set_filter(png, 0, PNG_FILTER_SUB);
     bool opaque = true;
     for (size_t i = 3; i < image.pixels.size() && opaque; i += 4)
         opaque = image.pixels[i] == 255;

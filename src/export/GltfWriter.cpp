@@ -13,11 +13,14 @@
 #include "model/ModelVersion.h"
 #include "model/Xmodel.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <thread>
 
 namespace corvane {
 
@@ -236,6 +239,37 @@ Status ModelExporter::WriteGltf(const CXmodel& model, int lod) {
         materials.push_back(json + "}");
         return materialIndex[m.name] = static_cast<int>(materials.size()) - 1;
     };
+    // The images are decoded first, on all cores: decoding is the export's cost.
+    {
+        std::vector<std::pair<std::string, TextureRole>> wanted;
+        for (size_t m = 0; m < meshes.size() && m < lodRecord.materials.size(); ++m) {
+            const CMaterial& mat = lodRecord.materials[m];
+            const std::pair<std::string, TextureRole> maps[] = {
+                {strips ? mat.name : mat.GetColorMap(), TextureRole::Colour},
+                {strips ? std::string() : mat.GetMap(CMaterial::Normal), TextureRole::Normal}};
+            for (const auto& [image, role] : maps) {
+                const std::string path = ResolveAssetPath(imageFolder + image);
+                if (!image.empty() && IsPlainFileName(image) && FileExists(path))
+                    wanted.emplace_back(path, role);
+            }
+        }
+        // Each image once, so that no worker waits for another's.
+        std::sort(wanted.begin(), wanted.end());
+        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t i = next++; i < wanted.size(); i = next++)
+                (void)cache.Get(wanted[i].first, wanted[i].second);
+        };
+        std::vector<std::thread> workers;
+        const size_t count =
+            std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), wanted.size());
+        for (size_t i = 1; i < count; ++i)
+            workers.emplace_back(work);
+        work();
+        for (std::thread& worker : workers)
+            worker.join();
+    }
     auto knownBone = [&](long bone) -> uint16_t {
         return bone >= 0 && static_cast<size_t>(bone) < boneCount ? static_cast<uint16_t>(bone) : 0;
     };

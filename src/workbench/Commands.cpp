@@ -8,10 +8,11 @@
 #include "SetupDlg.h"
 
 #include "export/ExportDriver.h"
+#include "export/GltfTextures.h"
 #include "model/FileIo.h"
 #include "model/ModelFactory.h"
-#include "preview/PreviewWindow.h"
 #include "model/ModelVersion.h"
+#include "preview/PreviewWindow.h"
 #include "retrieval/Retrieval.h"
 #include "tintora.h"
 
@@ -122,6 +123,8 @@ void CCorvaneView::RunCommand(Command command) {
         return ExportMa();
     case Command::ExportX:
         return ExportX();
+    case Command::ExportGlb:
+        return ExportGlb();
     case Command::ViewTags:
         return ViewTags();
     case Command::PreviewSurface:
@@ -270,6 +273,23 @@ void CCorvaneView::ExportX() {
         ExportXFile(FactsOf(selected).data, ModelFolder(), name, CurrentExportOptions(scope));
     scope.Report(written);
     if (!written) return;
+    AddRecentFile(name);
+    desktop_.Beep();
+}
+
+// glTF for Blender and the other tools of today: the selected LOD, or every LOD with "Export all
+// surfaces".
+void CCorvaneView::ExportGlb() {
+    CommandScope scope(this, desktop_, tr("Export .GLB"));
+    const QTreeWidgetItem* root = TreeRoot();
+    const QTreeWidgetItem* selected = SelectedTreeItem();
+    if (!root || !selected) return;
+    const int lod = exportAll_->isChecked() ? -1 : FactsOf(selected).data;
+    const std::string name = ToPath(root->text(0));
+    ExportOptions options = CurrentExportOptions(scope);
+    TextureCache textures; // each image decoded once for all the LODs
+    options.writer.textures = &textures;
+    scope.Report(ExportGltfFiles(lod, ModelFolder(), name, options));
     AddRecentFile(name);
     desktop_.Beep();
 }

@@ -748,6 +748,7 @@ void CCorvaneView::OnTreeContextMenu(const QPoint& position, bool fromKeyboard) 
         menu.setObjectName("context_tree");
         const TreeMenuStates states = TreeMenuFor(FactsOf(item), winRarFound_, viewerFound_);
         add(tr("Preview surface"), Command::PreviewSurface, states.preview);
+        add(tr("Export .GLB"), Command::ExportGlb, states.preview);
         menu.addSeparator();
         add(tr("Convert to DDS"), Command::ConvertToDds, states.convert);
         add(tr("Retrieve file"), Command::RetrieveFile, states.retrieve);

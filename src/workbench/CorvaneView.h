@@ -35,6 +35,7 @@ enum class Command {
     ExportObjTo,
     ExportMa,
     ExportX,
+    ExportGlb,
     ViewTags,
     PreviewSurface,
     RetrieveFile,
@@ -127,6 +128,7 @@ class CCorvaneView : public QWidget {
     void ExportObjTo();
     void ExportMa();
     void ExportX();
+    void ExportGlb();
     void ViewTags();
     void PreviewSurface();
     void RetrieveFile();

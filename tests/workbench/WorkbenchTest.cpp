@@ -327,6 +327,9 @@ TEST_F(WorkbenchTest, ExportsWriteTheirFiles) {
     QTest::mouseClick(bench.Button("exportX"), Qt::LeftButton);
     EXPECT_TRUE(Exists(scratch_ / "obj/sample_lamp_lod1.x"));
 
+    bench.view()->RunCommand(Command::ExportGlb);
+    EXPECT_TRUE(Exists(scratch_ / "obj/sample_lamp_lod1.glb"));
+
     QTest::mouseClick(bench.Box("exportAll"), Qt::LeftButton);
     QTest::mouseClick(bench.Button("exportObj"), Qt::LeftButton);
     EXPECT_TRUE(Exists(scratch_ / "obj/sample_lamp_lod0.obj"));
@@ -334,7 +337,7 @@ TEST_F(WorkbenchTest, ExportsWriteTheirFiles) {
     QTest::mouseClick(bench.Button("viewTags"), Qt::LeftButton);
     ASSERT_EQ(desktop_.opened.size(), 1u);
     EXPECT_EQ(desktop_.opened[0], Q(scratch_ / "obj/sample_lamp_tags.html"));
-    EXPECT_EQ(desktop_.beeps, 4);
+    EXPECT_EQ(desktop_.beeps, 5);
     EXPECT_TRUE(desktop_.messages.empty()) << desktop_.messages[0].toStdString();
 
     // Maya scenes need version 20 or later.
