@@ -1,5 +1,7 @@
 #include "CliTree.h"
 
+#include "model/Text.h"
+
 #include <cstdio>
 
 namespace corvane {
@@ -29,26 +31,6 @@ void AppendText(std::string& out, const TreeItem& item, int depth) {
     out += '\n';
     for (const TreeItem& child : item.children)
         AppendText(out, child, depth + 1);
-}
-
-void AppendJsonString(std::string& out, const std::string& text) {
-    out += '"';
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-        } else if (c >= 0x80) { // Latin-1 to UTF-8
-            out += static_cast<char>(0xc0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3f));
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    out += '"';
 }
 
 void AppendJson(std::string& out, const TreeItem& item, bool open) {

@@ -3,6 +3,7 @@
 #include "model/FileIo.h"
 #include "model/ModelFactory.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,29 @@ Result<std::unique_ptr<CXmodel>> LoadModel(int versionByte, const std::string& x
     failures.Add(model->LoadDescriptor());
     model->LoadParts();
     return model;
+}
+
+// Loads each selected LOD (one, or all with -1) and writes it; a LOD that fails to load is
+// reported and the others are still written.
+Status ExportEachLod(int lodSelection, const std::string& xmodelFolder, const std::string& fileName,
+                     const ExportOptions& options,
+                     const std::function<Status(ModelExporter&, const CXmodel&, int)>& write) {
+    AssetLookupScope lookups;
+    Failures failures;
+    auto loaded =
+        LoadModel(ReadVersionByte(xmodelFolder + "/" + fileName), xmodelFolder, fileName, options, failures);
+    if (!loaded) return Fail(loaded.error());
+    CXmodel& model = **loaded;
+    ModelExporter exporter(options.writer);
+    for (int i = 0; i < model.lodCount; ++i) {
+        if (lodSelection != -1 && lodSelection != i) continue;
+        if (Status lod = model.LoadSurfaces(i, false); !lod) {
+            failures.AddLodFailure(i, lod);
+            continue;
+        }
+        failures.Add(write(exporter, model, i));
+    }
+    return failures.Result();
 }
 
 } // namespace
@@ -146,42 +170,18 @@ Status ExportXFile(int lod, const std::string& xmodelFolder, const std::string& 
 
 Status ExportXmodelExportFiles(int lodSelection, const std::string& xmodelFolder, const std::string& fileName,
                                const ExportOptions& options) {
-    AssetLookupScope lookups;
-    Failures failures;
-    auto loaded =
-        LoadModel(ReadVersionByte(xmodelFolder + "/" + fileName), xmodelFolder, fileName, options, failures);
-    if (!loaded) return Fail(loaded.error());
-    CXmodel& model = **loaded;
-    ModelExporter exporter(options.writer);
-    for (int i = 0; i < model.lodCount; ++i) {
-        if (lodSelection != -1 && lodSelection != i) continue;
-        if (Status lod = model.LoadSurfaces(i, false); !lod) {
-            failures.AddLodFailure(i, lod);
-            continue;
-        }
-        failures.Add(exporter.WriteXmodelExport(model, i));
-    }
-    return failures.Result();
+    return ExportEachLod(lodSelection, xmodelFolder, fileName, options,
+                         [](ModelExporter& exporter, const CXmodel& model, int lod) {
+                             return exporter.WriteXmodelExport(model, lod);
+                         });
 }
 
 Status ExportGltfFiles(int lodSelection, const std::string& xmodelFolder, const std::string& fileName,
                        const ExportOptions& options) {
-    AssetLookupScope lookups;
-    Failures failures;
-    auto loaded =
-        LoadModel(ReadVersionByte(xmodelFolder + "/" + fileName), xmodelFolder, fileName, options, failures);
-    if (!loaded) return Fail(loaded.error());
-    CXmodel& model = **loaded;
-    ModelExporter exporter(options.writer);
-    for (int i = 0; i < model.lodCount; ++i) {
-        if (lodSelection != -1 && lodSelection != i) continue;
-        if (Status lod = model.LoadSurfaces(i, false); !lod) {
-            failures.AddLodFailure(i, lod);
-            continue;
-        }
-        failures.Add(exporter.WriteGltf(model, i));
-    }
-    return failures.Result();
+    return ExportEachLod(lodSelection, xmodelFolder, fileName, options,
+                         [](ModelExporter& exporter, const CXmodel& model, int lod) {
+                             return exporter.WriteGltf(model, lod);
+                         });
 }
 
 Status WriteTagReportFor(const std::string& xmodelFolder, const std::string& fileName,

@@ -1,6 +1,7 @@
 #include "GltfTextures.h"
 
 #include "Conversion.h"
+#include "DdsHeader.h"
 #include "model/FileIo.h"
 #include "model/Text.h"
 
@@ -15,18 +16,8 @@ namespace corvane {
 
 namespace {
 
-namespace dds {
-constexpr size_t kHeaderSize = 128;
-constexpr size_t kHeight = 12;
-constexpr size_t kWidth = 16;
-constexpr size_t kPixelFormatFlags = 80;
-constexpr size_t kFourCC = 84;
-constexpr size_t kRgbBitCount = 88;
-constexpr uint32_t kRgb = 0x40;
-constexpr uint32_t kAlpha = 0x2;
-constexpr uint32_t kAlphaPixels = 0x1;
-constexpr uint32_t kLuminance = 0x20000;
-} // namespace dds
+namespace dds = tintora::dds;
+using tintora::FourCC;
 
 // Larger than any game texture: a header claiming more is damaged.
 constexpr uint32_t kMaxSide = 8192;
@@ -37,15 +28,10 @@ uint32_t U32(const std::vector<uint8_t>& bytes, size_t offset) {
     return value;
 }
 
-constexpr uint32_t FourCC(const char (&s)[5]) {
-    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
-           uint32_t(uint8_t(s[3])) << 24;
-}
-
 } // namespace
 
 bool DecodeDds(const std::vector<uint8_t>& dds, RgbaImage& image, std::string& problem) {
-    if (dds.size() < dds::kHeaderSize || U32(dds, 0) != FourCC("DDS ")) {
+    if (dds.size() < tintora::kDdsHeaderSize || U32(dds, 0) != FourCC("DDS ")) {
         problem = "not a DDS file";
         return false;
     }
@@ -55,8 +41,8 @@ bool DecodeDds(const std::vector<uint8_t>& dds, RgbaImage& image, std::string& p
             "a size of " + std::to_string(width) + " x " + std::to_string(height) + " that no texture has";
         return false;
     }
-    const uint8_t* data = dds.data() + dds::kHeaderSize;
-    const size_t available = dds.size() - dds::kHeaderSize;
+    const uint8_t* data = dds.data() + tintora::kDdsHeaderSize;
+    const size_t available = dds.size() - tintora::kDdsHeaderSize;
     const uint32_t code = U32(dds, dds::kFourCC), flags = U32(dds, dds::kPixelFormatFlags);
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
@@ -82,8 +68,9 @@ bool DecodeDds(const std::vector<uint8_t>& dds, RgbaImage& image, std::string& p
     // luminance.
     const uint32_t bits = U32(dds, dds::kRgbBitCount);
     const size_t pixelBytes = bits / 8;
-    const bool known = code == 0 && ((flags & dds::kRgb && (bits == 32 || bits == 24)) ||
-                                     (flags & (dds::kAlpha | dds::kLuminance) && bits == 8));
+    const bool known =
+        code == 0 && ((flags & tintora::kPixelRgb && (bits == 32 || bits == 24)) ||
+                      (flags & (tintora::kPixelAlpha | tintora::kPixelLuminance) && bits == 8));
     if (!known) {
         problem = "a pixel format the export does not decode";
         return false;
@@ -96,7 +83,7 @@ bool DecodeDds(const std::vector<uint8_t>& dds, RgbaImage& image, std::string& p
         const uint8_t* in = data + i * pixelBytes;
         uint8_t* out = image.pixels.data() + i * 4;
         if (pixelBytes == 1) {
-            if (flags & dds::kLuminance)
+            if (flags & tintora::kPixelLuminance)
                 out[0] = out[1] = out[2] = in[0];
             else
                 out[3] = in[0];
@@ -104,7 +91,7 @@ bool DecodeDds(const std::vector<uint8_t>& dds, RgbaImage& image, std::string& p
             out[0] = in[2];
             out[1] = in[1];
             out[2] = in[0];
-            out[3] = pixelBytes == 4 && (flags & dds::kAlphaPixels) ? in[3] : 255;
+            out[3] = pixelBytes == 4 && (flags & tintora::kPixelAlphaPixels) ? in[3] : 255;
         }
     }
     return true;

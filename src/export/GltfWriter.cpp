@@ -11,6 +11,7 @@
 #include "model/FileIo.h"
 #include "model/Material.h"
 #include "model/ModelVersion.h"
+#include "model/Text.h"
 #include "model/Xmodel.h"
 
 #include <algorithm>
@@ -105,23 +106,9 @@ Mat3 RotationToGltf(const Mat3& r) {
 
 // JSON text: names are Latin-1 bytes, escaped and turned into UTF-8.
 std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-        } else if (c >= 0x80) {
-            out += static_cast<char>(0xc0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3f));
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
+    std::string out;
+    AppendJsonString(out, text);
+    return out;
 }
 
 std::string Number(double value) {

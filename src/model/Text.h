@@ -46,4 +46,26 @@ inline std::string OneLine(std::string text) {
     return text;
 }
 
+// A name from a file (Latin-1 bytes) as a JSON string: quoted, escaped, in UTF-8.
+inline void AppendJsonString(std::string& out, std::string_view latin1) {
+    static const char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (unsigned char c : latin1) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else if (c >= 0x80) {
+            out += static_cast<char>(0xc0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3f));
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += '"';
+}
+
 } // namespace corvane

@@ -1,5 +1,6 @@
 #include "TextureFile.h"
 
+#include "DdsHeader.h"
 #include "model/FileIo.h"
 
 #include <algorithm>
@@ -9,14 +10,9 @@ namespace corvane {
 
 namespace {
 
-namespace dds {
-constexpr size_t kHeaderSize = 128;
-constexpr size_t kHeight = 12;
-constexpr size_t kWidth = 16;
-constexpr size_t kLevelCount = 28;
-constexpr size_t kFourCC = 84;
+namespace dds = tintora::dds;
+using tintora::FourCC;
 constexpr uint32_t kUncompressed24 = 20; // the format code stored where a FourCC would be
-} // namespace dds
 
 namespace tga {
 constexpr size_t kHeaderSize = 18;
@@ -38,11 +34,6 @@ uint32_t U32(const std::vector<uint8_t>& bytes, size_t offset) {
 
 uint16_t U16(const std::vector<uint8_t>& bytes, size_t offset) {
     return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
-uint32_t FourCC(const char* text) {
-    return uint32_t(uint8_t(text[0])) | uint32_t(uint8_t(text[1])) << 8 | uint32_t(uint8_t(text[2])) << 16 |
-           uint32_t(uint8_t(text[3])) << 24;
 }
 
 uint64_t LevelSize(TextureFormat format, uint64_t width, uint64_t height) {
@@ -68,7 +59,8 @@ bool IsCompressed(TextureFormat format) {
 
 std::optional<TextureImage> ReadDdsTexture(const std::string& path) {
     Result<std::vector<uint8_t>> file = ReadFileBytes(path, kMaxMeshFileSize);
-    if (!file || file->size() < dds::kHeaderSize || U32(*file, 0) != FourCC("DDS ")) return std::nullopt;
+    if (!file || file->size() < tintora::kDdsHeaderSize || U32(*file, 0) != FourCC("DDS "))
+        return std::nullopt;
     TextureImage image;
     const uint32_t code = U32(*file, dds::kFourCC);
     if (code == FourCC("DXT1"))
@@ -77,13 +69,13 @@ std::optional<TextureImage> ReadDdsTexture(const std::string& path) {
         image.format = TextureFormat::Dxt3;
     else if (code == FourCC("DXT5"))
         image.format = TextureFormat::Dxt5;
-    else if (code == dds::kUncompressed24)
+    else if (code == kUncompressed24)
         image.format = TextureFormat::Bgr24;
     else
         return std::nullopt;
     uint64_t height = U32(*file, dds::kHeight), width = U32(*file, dds::kWidth);
-    const int levelCount = std::min<int64_t>(static_cast<int32_t>(U32(*file, dds::kLevelCount)), kMaxLevels);
-    image.data.assign(file->begin() + dds::kHeaderSize, file->end());
+    const int levelCount = std::min<int64_t>(static_cast<int32_t>(U32(*file, dds::kMipMapCount)), kMaxLevels);
+    image.data.assign(file->begin() + tintora::kDdsHeaderSize, file->end());
 
     // Each level follows the one before; a level the data does not hold ends the list.
     size_t offset = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The 128 bytes that start every DDS file written: the signature and the standard 124-byte
-// header. All fields are little-endian uint32; those not named here stay 0.
+// header. All fields are little-endian uint32; those not named here stay 0. The offsets and
+// flags are also what the programs' DDS readers go by.
 
 #include <array>
 #include <cstddef>
@@ -42,6 +43,18 @@ inline constexpr uint32_t kFlagMipMapCount = 0x20000;
 inline constexpr uint32_t kCapsTexture = 0x1000;
 inline constexpr uint32_t kCapsMipMapComplex = 0x400008;
 } // namespace dds
+
+constexpr uint32_t FourCC(const char (&s)[5]) {
+    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
+           uint32_t(uint8_t(s[3])) << 24;
+}
+
+// DDS pixel format flags.
+inline constexpr uint32_t kPixelAlphaPixels = 0x1;
+inline constexpr uint32_t kPixelAlpha = 0x2;
+inline constexpr uint32_t kPixelFourCC = 0x4;
+inline constexpr uint32_t kPixelRgb = 0x40;
+inline constexpr uint32_t kPixelLuminance = 0x20000;
 
 struct DdsHeaderFields {
     uint32_t width = 0;

@@ -12,6 +12,7 @@
 //   depth       10      14    10    10     uint16
 //   offsets     12..24  16..28 16..28 32..60 uint32 each (4, 4, 4, 8)
 
+#include "DdsHeader.h"
 #include "Messages.h"
 
 #include <array>
@@ -69,16 +70,6 @@ struct IwiFormatInfo {
 
 inline constexpr uint8_t kFormatJpeg = 7;
 
-constexpr uint32_t FourCC(const char (&s)[5]) {
-    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
-           uint32_t(uint8_t(s[3])) << 24;
-}
-
-// DDS pixel format flags.
-inline constexpr uint32_t kPixelAlphaPixels = 0x1;
-inline constexpr uint32_t kPixelAlpha = 0x2;
-inline constexpr uint32_t kPixelFourCC = 0x4;
-inline constexpr uint32_t kPixelRgb = 0x40;
 inline constexpr uint32_t kCapsAlpha = 0x2;
 
 inline constexpr IwiFormatInfo kIwiFormats[] = {

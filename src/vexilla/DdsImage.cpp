@@ -1,5 +1,7 @@
 #include "DdsImage.h"
 
+#include "DdsHeader.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -9,17 +11,8 @@ namespace vexilla {
 
 namespace {
 
-namespace dds {
-constexpr size_t kHeaderSize = 128;
-constexpr size_t kHeight = 12;
-constexpr size_t kWidth = 16;
-constexpr size_t kPixelFormatFlags = 80;
-constexpr size_t kFourCC = 84;
-constexpr size_t kRgbBitCount = 88;
-constexpr uint32_t kAlphaPixels = 0x1;
-constexpr uint32_t kAlpha = 0x2;
-constexpr uint32_t kRgb = 0x40;
-} // namespace dds
+namespace dds = tintora::dds;
+using tintora::FourCC;
 
 // No texture the window can show is larger; a header claiming more is damaged.
 constexpr uint64_t kMaxSide = 16384;
@@ -28,12 +21,6 @@ constexpr uint64_t kMaxFileSize = uint64_t(256) << 20;
 uint32_t U32(const std::vector<uint8_t>& bytes, size_t offset) {
     uint32_t value;
     std::memcpy(&value, bytes.data() + offset, 4);
-    return value;
-}
-
-uint32_t FourCC(const char* text) {
-    uint32_t value;
-    std::memcpy(&value, text, 4);
     return value;
 }
 
@@ -54,7 +41,8 @@ DdsLoad ReadDdsImage(const std::string& path) {
     file.seekg(0);
     std::vector<uint8_t> bytes(static_cast<size_t>(length));
     if (!file.read(reinterpret_cast<char*>(bytes.data()), length)) return Failed(path + " cannot be read.");
-    if (bytes.size() < dds::kHeaderSize) return Failed("An unexpected end of " + path + " was encountered.");
+    if (bytes.size() < tintora::kDdsHeaderSize)
+        return Failed("An unexpected end of " + path + " was encountered.");
     if (U32(bytes, 0) != FourCC("DDS ")) return Failed(path + " is not a DDS file.");
 
     DdsLoad load;
@@ -67,11 +55,11 @@ DdsLoad ReadDdsImage(const std::string& path) {
         image.kind = code == FourCC("DXT1")   ? DdsImage::Kind::Dxt1
                      : code == FourCC("DXT3") ? DdsImage::Kind::Dxt3
                                               : DdsImage::Kind::Dxt5;
-    } else if (code == 0 && (flags & dds::kRgb)) {
-        image.kind = (flags & dds::kAlphaPixels) ? DdsImage::Kind::Bgra : DdsImage::Kind::Bgr;
+    } else if (code == 0 && (flags & tintora::kPixelRgb)) {
+        image.kind = (flags & tintora::kPixelAlphaPixels) ? DdsImage::Kind::Bgra : DdsImage::Kind::Bgr;
         image.blend = image.kind == DdsImage::Kind::Bgra;
         bytesPerPixel = image.kind == DdsImage::Kind::Bgra ? 4 : 3;
-    } else if (code == 0 && (flags & dds::kAlpha)) {
+    } else if (code == 0 && (flags & tintora::kPixelAlpha)) {
         image.kind = DdsImage::Kind::Alpha;
         image.blend = true;
         bytesPerPixel = 1;
@@ -104,10 +92,11 @@ DdsLoad ReadDdsImage(const std::string& path) {
         needed = static_cast<uint64_t>(image.uploadWidth) * height * bytesPerPixel;
         break;
     }
-    if (needed > bytes.size() - dds::kHeaderSize)
-        return Failed(path + " holds " + std::to_string(bytes.size() - dds::kHeaderSize) +
+    if (needed > bytes.size() - tintora::kDdsHeaderSize)
+        return Failed(path + " holds " + std::to_string(bytes.size() - tintora::kDdsHeaderSize) +
                       " bytes of image data where its header needs " + std::to_string(needed) + ".");
-    image.pixels.assign(bytes.begin() + dds::kHeaderSize, bytes.begin() + dds::kHeaderSize + needed);
+    image.pixels.assign(bytes.begin() + tintora::kDdsHeaderSize,
+                        bytes.begin() + tintora::kDdsHeaderSize + needed);
     load.ok = true;
     return load;
 }
