@@ -125,6 +125,55 @@ template <size_t N> std::string Array(const std::array<double, N>& values) {
     return out + "]";
 }
 
+// Per vertex a unit tangent along the texture's u, perpendicular to the normal, and the
+// handedness of the texture's v (x, y, z, w), from the triangles' texture gradients.
+std::vector<float> Tangents(const std::vector<float>& p, const std::vector<float>& n,
+                            const std::vector<float>& uv, const std::vector<uint16_t>& indices) {
+    const size_t count = p.size() / 3;
+    std::vector<double> tan(count * 3, 0), bit(count * 3, 0);
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const size_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
+        double e1[3], e2[3];
+        for (int k = 0; k < 3; ++k) {
+            e1[k] = p[b * 3 + k] - p[a * 3 + k];
+            e2[k] = p[c * 3 + k] - p[a * 3 + k];
+        }
+        const double du1 = uv[b * 2] - uv[a * 2], dv1 = uv[b * 2 + 1] - uv[a * 2 + 1];
+        const double du2 = uv[c * 2] - uv[a * 2], dv2 = uv[c * 2 + 1] - uv[a * 2 + 1];
+        const double r = du1 * dv2 - du2 * dv1;
+        if (std::abs(r) < 1e-20) continue;
+        for (size_t v : {a, b, c})
+            for (int k = 0; k < 3; ++k) {
+                tan[v * 3 + k] += (e1[k] * dv2 - e2[k] * dv1) / r;
+                bit[v * 3 + k] += (e2[k] * du1 - e1[k] * du2) / r;
+            }
+    }
+    std::vector<float> out;
+    out.reserve(count * 4);
+    for (size_t v = 0; v < count; ++v) {
+        const double nx = n[v * 3], ny = n[v * 3 + 1], nz = n[v * 3 + 2];
+        double tx = tan[v * 3], ty = tan[v * 3 + 1], tz = tan[v * 3 + 2];
+        const double along = tx * nx + ty * ny + tz * nz;
+        tx -= nx * along;
+        ty -= ny * along;
+        tz -= nz * along;
+        double length = std::sqrt(tx * tx + ty * ty + tz * tz);
+        if (!(length > 1e-12)) { // no gradient here: any direction across the normal
+            if (std::abs(nx) < 0.9) {
+                tx = 0, ty = nz, tz = -ny; // (1, 0, 0) x n
+            } else {
+                tx = -nz, ty = 0, tz = nx; // (0, 1, 0) x n
+            }
+            length = std::sqrt(tx * tx + ty * ty + tz * tz);
+        }
+        tx /= length, ty /= length, tz /= length;
+        const double cx = ny * tz - nz * ty, cy = nz * tx - nx * tz, cz = nx * ty - ny * tx;
+        const double w = cx * bit[v * 3] + cy * bit[v * 3 + 1] + cz * bit[v * 3 + 2] < 0 ? -1 : 1;
+        out.insert(out.end(), {float(tx), float(ty), float(tz), float(w)});
+    }
+    return out;
+}
+
 // The binary chunk and the views and accessors into it.
 class BinaryBuffer {
   public:
@@ -186,6 +235,7 @@ Status ModelExporter::WriteGltf(const CXmodel& model, int lod) {
     std::map<std::string, int> materialIndex;
     std::map<std::pair<std::string, TextureRole>, int> textureIndex;
     std::vector<std::string> untextured;
+    std::vector<bool> materialHasNormalMap; // per glTF material
     TextureCache localCache;
     TextureCache& cache = settings_.textures ? *settings_.textures : localCache;
     const std::string imageFolder = model.folder + (strips ? "/../skins/" : "/../images/");
@@ -224,6 +274,7 @@ Status ModelExporter::WriteGltf(const CXmodel& model, int lod) {
         json += "\"metallicFactor\":0,\"roughnessFactor\":1}";
         if (normal >= 0) json += ",\"normalTexture\":{\"index\":" + std::to_string(normal) + "}";
         materials.push_back(json + "}");
+        materialHasNormalMap.push_back(normal >= 0);
         return materialIndex[m.name] = static_cast<int>(materials.size()) - 1;
     };
     // The images are decoded first, on all cores: decoding is the export's cost.
@@ -331,6 +382,11 @@ Status ModelExporter::WriteGltf(const CXmodel& model, int lod) {
         for (const auto& t : triangles)
             indices.insert(indices.end(), {t[0], t[2], t[1]});
 
+        const int materialOfMesh = material(m);
+        const bool normalMapped = materialOfMesh >= 0 && materialHasNormalMap[materialOfMesh];
+        const std::vector<float> tangents =
+            normalMapped ? Tangents(positions, normals, uvs, indices) : std::vector<float>();
+
         const std::string bounds = ",\"min\":" + Array(low) + ",\"max\":" + Array(high);
         std::string attributes =
             "\"POSITION\":" +
@@ -340,6 +396,9 @@ Status ModelExporter::WriteGltf(const CXmodel& model, int lod) {
             std::to_string(buffer.Accessor(normals.data(), vertexCount, kFloat, "VEC3", 12, kArrayBuffer)) +
             ",\"TEXCOORD_0\":" +
             std::to_string(buffer.Accessor(uvs.data(), vertexCount, kFloat, "VEC2", 8, kArrayBuffer));
+        if (normalMapped)
+            attributes += ",\"TANGENT\":" + std::to_string(buffer.Accessor(tangents.data(), vertexCount,
+                                                                           kFloat, "VEC4", 16, kArrayBuffer));
         if (skinned) {
             attributes +=
                 ",\"JOINTS_0\":" + std::to_string(buffer.Accessor(joints.data(), vertexCount, kUnsignedShort,
@@ -352,7 +411,7 @@ Status ModelExporter::WriteGltf(const CXmodel& model, int lod) {
             buffer.Accessor(indices.data(), indices.size(), kUnsignedShort, "SCALAR", 2, kElementArrayBuffer);
         std::string primitive = "{\"attributes\":{" + attributes +
                                 "},\"indices\":" + std::to_string(indexAccessor) + ",\"mode\":4";
-        if (const int index = material(m); index >= 0) primitive += ",\"material\":" + std::to_string(index);
+        if (materialOfMesh >= 0) primitive += ",\"material\":" + std::to_string(materialOfMesh);
         primitives.push_back(primitive + "}");
     }
 
