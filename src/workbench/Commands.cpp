@@ -140,17 +140,16 @@ void CCorvaneView::RunCommand(Command command) {
     case Command::CopyTreeFileName:
         return CopyTreeFileName();
     case Command::CopyListFileName:
-        if (QListWidgetItem* item = fileList_->currentItem(); item && item->isSelected())
-            desktop_.SetClipboardText(item->text());
+        if (const QListWidgetItem* item = SelectedFile()) desktop_.SetClipboardText(item->text());
         return;
     case Command::OpenTreeFolder:
         return OpenTreeFolder();
     case Command::OpenListFolder:
-        if (QListWidgetItem* item = fileList_->currentItem(); item && item->isSelected())
+        if (const QListWidgetItem* item = SelectedFile())
             desktop_.ShowInFileManager(FromPath(ModelFolder() + "/" + ToPath(item->text())));
         return;
     case Command::RemoveFromList:
-        if (QListWidgetItem* item = fileList_->currentItem()) {
+        if (QListWidgetItem* item = SelectedFile()) {
             delete item;
             tree_->clear();
             lastListSelection_ = -1;
@@ -435,7 +434,7 @@ void CCorvaneView::RetrieveFile() {
 void CCorvaneView::RetrieveAllFiles() {
     // Two passes, a second apart: the second finds what the files of the first name.
     for (int pass = 0; pass < 2; ++pass) {
-        const QListWidgetItem* file = fileList_->currentItem();
+        const QListWidgetItem* file = SelectedFile();
         if (!file || !TreeRoot()) break;
         {
             CommandScope scope(this, desktop_, tr("Retrieve all files"));

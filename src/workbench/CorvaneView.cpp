@@ -299,7 +299,7 @@ void CCorvaneView::BuildForm() {
             [this](const QPoint& position) { OnTreeContextMenu(position, false); });
     connect(tree_, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { OnTreeDoubleClick(item); });
-    connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { UpdateCommands(); });
+    connect(tree_, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateCommands(); });
     auto branchPicture = [](QTreeWidgetItem* item, bool open) {
         const int image = ImageOf(item);
         if (image == kImageBranch || image == kImageBranchOpen)
@@ -482,9 +482,11 @@ std::vector<std::string> CCorvaneView::FileListEntries() const {
 }
 
 void CCorvaneView::LoadModelForSelection() {
-    const int selection = fileList_->currentRow();
-    const QList<QListWidgetItem*> selected = fileList_->selectedItems();
-    if (selected.isEmpty() || selection < 0 || selection == lastListSelection_) return;
+    // The selected entry, however it was selected (assistive technology selects without
+    // moving the current entry).
+    const QListWidgetItem* selected = SelectedFile();
+    const int selection = selected ? fileList_->row(selected) : -1;
+    if (selection < 0 || selection == lastListSelection_) return;
     lastListSelection_ = selection;
     const std::string name = ToPath(fileList_->item(selection)->text());
     const std::string path = ModelFolder() + "/" + name;
@@ -556,13 +558,18 @@ void CCorvaneView::DisableCommands() {
         command->setEnabled(false);
 }
 
+QListWidgetItem* CCorvaneView::SelectedFile() const {
+    const QList<QListWidgetItem*> selected = fileList_->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.front();
+}
+
 QTreeWidgetItem* CCorvaneView::TreeRoot() const {
     return tree_->topLevelItemCount() > 0 ? tree_->topLevelItem(0) : nullptr;
 }
 
 QTreeWidgetItem* CCorvaneView::SelectedTreeItem() const {
-    QTreeWidgetItem* item = tree_->currentItem();
-    return item && item->isSelected() ? item : nullptr;
+    const QList<QTreeWidgetItem*> selected = tree_->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.front();
 }
 
 ItemFacts CCorvaneView::FactsOf(const QTreeWidgetItem* item) {

@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QPushButton;
 class QTreeWidget;
@@ -141,6 +142,7 @@ class CCorvaneView : public QWidget {
     void ShowAbout();
 
     QTreeWidgetItem* SelectedTreeItem() const;
+    QListWidgetItem* SelectedFile() const;
     QTreeWidgetItem* TreeRoot() const;
     std::string ModelFolder() const; // the working folder's xmodel folder
     std::vector<std::string> FileListEntries() const;
