@@ -137,8 +137,12 @@ CVexillaDlg::CVexillaDlg(corvane::SettingsStore& settings, QWidget* parent)
     all->addLayout(body, 1);
     all->addLayout(boxes);
 
-    connect(files_, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* row) { ShowDetails(row); });
+    // Any change of the selection, however it is made (assistive technology selects without
+    // moving the current row).
+    connect(files_, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const QList<QTreeWidgetItem*> selected = files_->selectedItems();
+        if (!selected.isEmpty()) ShowDetails(selected.front());
+    });
     connect(files_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* row) { OpenRow(row); });
     connect(files_->header(), &QHeaderView::sectionClicked, this, &CVexillaDlg::SortByColumn);
     connect(keepOnTop_, &QCheckBox::toggled, this, [this](bool on) {
