@@ -196,7 +196,7 @@ std::vector<std::string> Glbs(const std::string& folder) {
 
 TEST(Gltf, SampleOfEveryVersion) {
     ScratchFolder work;
-    ASSERT_EQ(std::system((std::string(CORVANE_SAMPLE) + " '" + work.path() + "' >/dev/null").c_str()), 0);
+    WriteSample(work.path());
     CliRun run = RunCli({"gltf", "--all", "xmodel/sample_lamp", "xmodel/sample_lamp_cod2",
                          "xmodel/sample_lamp_bo", "xmodel/sample_lamp_uo"},
                         work.path());

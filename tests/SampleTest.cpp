@@ -30,7 +30,7 @@ long AssimpFaces(const std::string& path) {
 
 TEST(Sample, EveryGenerationExportsAndReadsBack) {
     ScratchFolder dir;
-    ASSERT_EQ(std::system((std::string(CORVANE_SAMPLE) + " '" + dir.path() + "' >/dev/null").c_str()), 0);
+    test::WriteSample(dir.path());
     test::CliRun run = test::RunCli({"obj", "--all", "xmodel/sample_lamp", "xmodel/sample_lamp_cod2",
                                      "xmodel/sample_lamp_bo", "xmodel/sample_lamp_uo"},
                                     dir.path());

@@ -4,9 +4,9 @@
 #include <zip.h>
 
 #include <chrono>
-#include <cstring>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -144,7 +144,13 @@ void LinkWorkingFolder(const ScratchFolder& dir) {
     fs::create_directories(dir / "obj");
 }
 
-void WriteArchive(const std::string& path, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries) {
+void WriteSample(const std::string& folder) {
+    const std::string command = std::string(CORVANE_SAMPLE) + " '" + folder + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+void WriteArchive(const std::string& path,
+                  const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     int error = 0;
     zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);

@@ -61,12 +61,16 @@ fixture::Model SmallModel(const std::string& name = "small");
 
 std::string RealData(const std::string& relative);
 
+// The bundled sample working folder (corvane-sample), written to folder.
+void WriteSample(const std::string& folder);
+
 // A working folder whose model files are links to the real CoD4 data (which stays read-only),
 // with an obj folder of its own.
 void LinkWorkingFolder(const ScratchFolder& dir);
 
 // A ZIP archive holding the entries (path, bytes) in the order given.
-void WriteArchive(const std::string& path, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries);
+void WriteArchive(const std::string& path,
+                  const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries);
 
 // A 4 x 4 DXT1 texture with its three levels, as the game ships them.
 std::vector<uint8_t> SmallIwi(uint8_t fill);

@@ -157,19 +157,6 @@ std::vector<std::string> OutputNames(const std::string& descriptor, const Option
     return names;
 }
 
-// The file items of the tree, each before its children.
-std::vector<TreeItem*> FileItems(TreeItem& root) {
-    std::vector<TreeItem*> items, pending{&root};
-    while (!pending.empty()) {
-        TreeItem* item = pending.back();
-        pending.pop_back();
-        if (item->IsFile()) items.push_back(item);
-        for (auto child = item->children.rbegin(); child != item->children.rend(); ++child)
-            pending.push_back(&*child);
-    }
-    return items;
-}
-
 // "Retrieve all files", both passes: every missing item of the tree, the tree rebuilt after
 // each pass so that the second finds what newly present files name.
 int Retrieve(const Options& options, const std::string& folder, const std::string& name,

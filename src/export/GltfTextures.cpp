@@ -180,15 +180,15 @@ std::vector<uint8_t> EncodePng(const RgbaImage& image) {
 }
 
 std::shared_ptr<const PngTexture> TextureCache::Get(const std::string& path, TextureRole role) {
-    const auto key = std::make_pair(path, role);
-    std::shared_ptr<std::once_flag> once;
+    std::shared_ptr<Entry> entry;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto& slot = once_[key];
-        if (!slot) slot = std::make_shared<std::once_flag>();
-        once = slot;
+        std::shared_ptr<Entry>& slot = entries_[{path, role}];
+        if (!slot) slot = std::make_shared<Entry>();
+        entry = slot;
     }
-    std::call_once(*once, [&] {
+    // Other threads asking for the same image wait here until it is done.
+    std::call_once(entry->decoded, [&] {
         auto texture = std::make_shared<PngTexture>();
         Result<std::vector<uint8_t>> file = ReadFileBytes(path, kMaxMeshFileSize);
         std::vector<uint8_t> dds;
@@ -211,11 +211,9 @@ std::shared_ptr<const PngTexture> TextureCache::Get(const std::string& path, Tex
             texture->png = EncodePng(image);
             if (texture->png.empty()) texture->problem = "cannot be encoded as PNG";
         }
-        std::lock_guard<std::mutex> lock(mutex_);
-        done_[key] = std::move(texture);
+        entry->texture = std::move(texture);
     });
-    std::lock_guard<std::mutex> lock(mutex_);
-    return done_[key];
+    return entry->texture;
 }
 
 } // namespace corvane

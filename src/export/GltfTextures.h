@@ -48,9 +48,12 @@ class TextureCache {
     std::shared_ptr<const PngTexture> Get(const std::string& path, TextureRole role);
 
   private:
+    struct Entry {
+        std::once_flag decoded;
+        std::shared_ptr<const PngTexture> texture;
+    };
     std::mutex mutex_;
-    std::map<std::pair<std::string, TextureRole>, std::shared_ptr<std::once_flag>> once_;
-    std::map<std::pair<std::string, TextureRole>, std::shared_ptr<const PngTexture>> done_;
+    std::map<std::pair<std::string, TextureRole>, std::shared_ptr<Entry>> entries_;
 };
 
 } // namespace corvane

@@ -215,6 +215,18 @@ Result<TreeItem> BuildXmodelExportTree(const std::string& folder, const std::str
     return root;
 }
 
+std::vector<TreeItem*> FileItems(TreeItem& root) {
+    std::vector<TreeItem*> items, pending{&root};
+    while (!pending.empty()) {
+        TreeItem* item = pending.back();
+        pending.pop_back();
+        if (item->IsFile()) items.push_back(item);
+        for (auto child = item->children.rbegin(); child != item->children.rend(); ++child)
+            pending.push_back(&*child);
+    }
+    return items;
+}
+
 TreeItem BareTree(const std::string& fileName) {
     TreeItem root;
     root.text = fileName;

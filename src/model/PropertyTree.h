@@ -48,6 +48,10 @@ struct TreeOptions {
     ModelSettings settings;
 };
 
+// The items of the tree that stand for files, each before its children (the order "Retrieve
+// all files" walks them in).
+std::vector<TreeItem*> FileItems(TreeItem& root);
+
 // The item whose text equals text exactly: start itself, else the first match depth first.
 const TreeItem* FindItem(const TreeItem& start, const std::string& text);
 

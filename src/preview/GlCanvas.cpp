@@ -109,7 +109,6 @@ bool GlCanvas::Draw(const std::vector<DrawCommand>& frame, std::span<const Xmode
         const XmodelMesh& m = meshes[c.mesh];
         return c.list >= 0 && c.list < static_cast<int>(m.faceLists.size()) ? &m : nullptr;
     };
-    auto vertexCount = [](const XmodelMesh& m) { return m.vertices.size(); };
     for (const DrawCommand& c : frame) {
         const auto& a = c.a;
         switch (c.type) {
@@ -184,8 +183,6 @@ bool GlCanvas::Draw(const std::vector<DrawCommand>& frame, std::span<const Xmode
             const XmodelMesh* m = mesh(c);
             if (!m) return false;
             const std::vector<uint16_t>& indices = m->faceLists[c.list].indices;
-            for (uint16_t index : indices)
-                if (index >= vertexCount(*m)) return false;
             const auto& v = m->vertices;
             auto uvPoint = [&](uint16_t i) {
                 glVertex3f(a[0] + 200 * v[i].uv[0], a[1] + 200 * (1 - v[i].uv[1]), a[2]);

@@ -68,6 +68,11 @@ void PreviewRenderer::SetMeshes(std::span<const XmodelMesh> meshes, const std::v
     uint32_t nextName = 1;
     for (size_t i = 0; i < meshes.size(); ++i) {
         MeshState& state = meshStates_[i];
+        // Found once: the meshes do not change while they are shown.
+        const std::vector<XmodelFaceList>& lists = meshes[i].faceLists;
+        for (size_t l = 0; l < lists.size() && state.firstBadList < 0; ++l)
+            for (uint16_t index : lists[l].indices)
+                if (index >= meshes[i].vertices.size()) state.firstBadList = static_cast<int>(l);
         const CMaterial* material = materials && i < materials->size() ? &(*materials)[i] : nullptr;
         if (!material) continue;
         if (Contains(material->name, "propeller")) state.propellerMark = true;
@@ -213,7 +218,9 @@ void PreviewRenderer::Panels(bool strip) {
         if (!state.hasTexture) continue;
         if (meshes_[m].tooManyWeights) unsupported = true;
         if (showUv) {
-            for (int list = 0; list < static_cast<int>(meshes_[m].faceLists.size()); ++list) {
+            const int lists =
+                state.firstBadList >= 0 ? state.firstBadList : static_cast<int>(meshes_[m].faceLists.size());
+            for (int list = 0; list < lists; ++list) {
                 DrawCommand uv(strip ? Type::UvStripLines : Type::UvLoops);
                 uv.a = {x, y, strip ? -499.f : -500.f};
                 uv.mesh = static_cast<int>(m);
@@ -300,17 +307,6 @@ void PreviewRenderer::Skeleton() {
     Add(Type::LineWidth, {1});
 }
 
-namespace {
-
-// Whether every index of the face list names a vertex of its mesh.
-bool IndicesInside(const XmodelMesh& mesh, const XmodelFaceList& list) {
-    const size_t count = mesh.vertices.size();
-    return std::all_of(list.indices.begin(), list.indices.end(),
-                       [count](uint16_t index) { return index < count; });
-}
-
-} // namespace
-
 void PreviewRenderer::ListMeshes() {
     SharedPreviewState& shared = PreviewShared();
     for (size_t m = 0; m < meshes_.size(); ++m) {
@@ -318,7 +314,7 @@ void PreviewRenderer::ListMeshes() {
         const MeshState& state = meshStates_[m];
         if (state.propellerMark && shared.listBlink++ % 3 != 0) continue;
         for (int list = 0; list < static_cast<int>(mesh.faceLists.size()); ++list) {
-            if (!IndicesInside(mesh, mesh.faceLists[list])) {
+            if (list == state.firstBadList) {
                 unsupported = true;
                 return;
             }
@@ -362,7 +358,7 @@ void PreviewRenderer::StripMeshes() {
             shared.stripBlink = 0;
         }
         for (int list = 0; list < static_cast<int>(mesh.faceLists.size()); ++list) {
-            if (!IndicesInside(mesh, mesh.faceLists[list])) {
+            if (list == state.firstBadList) {
                 unsupported = true;
                 return;
             }

@@ -86,8 +86,8 @@ class PreviewCanvas {
     virtual uint32_t UploadTexture(const TextureImage& image) = 0;
     // The label font's advance of each character, one unit high; empty when no font.
     virtual std::vector<float> GlyphAdvances() = 0;
-    // Runs the frame's commands over the meshes. False when a face list names a vertex
-    // outside its mesh: the frame is not shown.
+    // Runs the frame's commands over the meshes, whose face lists the renderer has checked.
+    // False when a command names a mesh or face list there is not: the frame is not shown.
     virtual bool Draw(const std::vector<DrawCommand>& frame, std::span<const XmodelMesh> meshes) = 0;
 };
 
@@ -135,6 +135,7 @@ class PreviewRenderer : public IPreviewRenderer {
         bool propellerMark = false;
         bool hasTexture = false;
         uint32_t textureId = 0;
+        int firstBadList = -1; // the first face list naming a vertex outside the mesh
     };
     const std::vector<MeshState>& meshStates() const { return meshStates_; }
 

@@ -3,6 +3,7 @@
 #include "DdsPath.h"
 #include "ImageViewer.h"
 #include "IwiInfo.h"
+#include "QtText.h"
 #include "tintora.h"
 
 #include <QApplication>
@@ -28,6 +29,9 @@
 
 namespace vexilla {
 
+using corvane::FromPath;
+using corvane::ToPath;
+
 namespace {
 
 const char* const kColumns[] = {"Version", "Format ", "Flag   ", "Size", "FileName"};
@@ -39,13 +43,6 @@ constexpr int kSizeRole = Qt::UserRole; // the file size as a 64-bit number
 std::array<bool, 5>& Descending() {
     static std::array<bool, 5> directions{};
     return directions;
-}
-
-std::string ToPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-QString FromPath(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
 } // namespace

@@ -445,16 +445,7 @@ void CCorvaneView::RetrieveAllFiles() {
             Result<TreeItem> tree = BuildPropertyTree(ModelFolder(), ToPath(file->text()), options);
             if (tree) {
                 Retriever retriever(CurrentRetrievalSettings(scope));
-                std::vector<const TreeItem*> items;
-                std::vector<const TreeItem*> pending = {&*tree};
-                while (!pending.empty()) { // depth first, each item before its children
-                    const TreeItem* item = pending.back();
-                    pending.pop_back();
-                    items.push_back(item);
-                    for (auto child = item->children.rbegin(); child != item->children.rend(); ++child)
-                        pending.push_back(&*child);
-                }
-                for (const TreeItem* item : items)
+                for (const TreeItem* item : FileItems(*tree))
                     retriever.RetrieveItem(*tree, *item);
             }
         }

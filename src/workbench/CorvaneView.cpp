@@ -312,7 +312,6 @@ void CCorvaneView::BuildForm() {
     connect(showMaterialMaps_, &QCheckBox::clicked, this, &CCorvaneView::OnCheckboxesChanged);
     connect(convertTildes_, &QCheckBox::clicked, this, &CCorvaneView::OnCheckboxesChanged);
     connect(exportAll_, &QCheckBox::clicked, this, &CCorvaneView::ApplyExportAllRule);
-    connect(deleteRetrieved_, &QCheckBox::toggled, this, [this](bool on) { deleteRetrievedIwi_ = on; });
     connect(zAxis_, &QCheckBox::toggled, this, [this](bool on) { zAxisVertical_ = on; });
 
     const std::pair<QPushButton*, Command> commandButtons[] = {

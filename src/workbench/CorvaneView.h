@@ -169,7 +169,6 @@ class CCorvaneView : public QWidget {
     bool winRarFound_ = false;
     std::string gamePaths_[6]; // CoD, CoDUO, CoD2, CoD4, CoD5, CoDBO
     bool zAxisVertical_ = false;
-    bool deleteRetrievedIwi_ = false;
     bool showMaps_ = true;            // "Show material maps in tree" as last taken from the form
     bool convertTildesSwitch_ = true; // image names with '~' turned into '_'
     ListSearch search_;

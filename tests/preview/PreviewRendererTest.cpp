@@ -239,6 +239,7 @@ TEST_F(RendererTest, MarkedItemsSwingAndRestAtTheEnds) {
 TEST_F(RendererTest, VertexOutsideItsMeshMakesTheModelUnsupported) {
     Load({{"m", "red.dds"}});
     meshes_[0].faceLists[0].indices[2] = 3;
+    renderer_.SetMeshes(meshes_, lods_); // as a loader hands a damaged mesh over
     EXPECT_FALSE(renderer_.Render(PreviewKind::CoD4));
     EXPECT_TRUE(renderer_.unsupported);
     EXPECT_EQ(Count(renderer_.frame(), Type::Triangles), 0);
@@ -279,7 +280,7 @@ TEST_F(RendererTest, StripVariantDrawsStripsWithoutTheListFeatures) {
 
 TEST(RendererModels, SkeletonsOfEveryVersionButCoD4) {
     ScratchFolder scratch;
-    ASSERT_EQ(std::system((std::string(CORVANE_SAMPLE) + " '" + scratch.path() + "' >/dev/null").c_str()), 0);
+    WriteSample(scratch.path());
     for (const auto& [name, spheres] : {std::pair<const char*, int>{"sample_lamp", 0},
                                         {"sample_lamp_cod2", 3},
                                         {"sample_lamp_bo", 3},

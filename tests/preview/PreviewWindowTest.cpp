@@ -66,8 +66,7 @@ class PreviewWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         PreviewShared() = {};
-        ASSERT_EQ(
-            std::system((std::string(CORVANE_SAMPLE) + " '" + scratch_.path() + "' >/dev/null").c_str()), 0);
+        WriteSample(scratch_.path());
         // The lamp's colour maps as DXT1 textures of one colour each.
         fixture::WriteFile(scratch_ / "images/lamp_base_col.dds", SolidDxt1(16, 16, 5, 255, 0, 0));
         fixture::WriteFile(scratch_ / "images/_lamp_arm_col.dds", SolidDxt1(16, 16, 5, 0, 255, 0));

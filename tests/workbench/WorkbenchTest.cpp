@@ -130,17 +130,6 @@ class Workbench {
     std::unique_ptr<CMainFrame> frame_;
 };
 
-// A working folder with the sample lamp in the four versions.
-void WriteSample(const std::string& folder) {
-    const CliRun run = [&] {
-        CliRun result{};
-        const std::string command = std::string(CORVANE_SAMPLE) + " '" + folder + "' >/dev/null";
-        result.status = std::system(command.c_str());
-        return result;
-    }();
-    ASSERT_EQ(run.status, 0);
-}
-
 void UseFolder(MemorySettings& settings, const std::string& folder) {
     settings.WriteProfileString(kSectionSettings, "WorkingFolder", folder);
     settings.WriteProfileString(kSectionRecentFolders, "0", folder + "/xmodel");
