@@ -2,7 +2,7 @@
 // thousand small models whose LODs share mesh files in pairs, materials naming images of an
 // images folder of a few thousand files, and names that differ from their files in letter
 // case as the real data's do. Reports the time per model of info, obj --all, ma --all and
-// tags, and for the exports the ratio to copying the folder they wrote.
+// tags, and for the exports the ratio to copying the folder they wrote (vs_copy).
 //
 //   bench_corpus [--benchmark_filter=...]      CORVANE_BENCH_MODELS (default 3000),
 //   CORVANE_BENCH_DIR (default the system's temporary folder), CORVANE_THREADS (default all),
@@ -121,19 +121,24 @@ void BM_Command(benchmark::State& state, const std::vector<std::string>& command
     args.insert(args.end(), corpus.descriptors.begin(), corpus.descriptors.end());
     const bool writes = command[0] != "info";
     double copySeconds = 0;
+    double commandSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(corpus.folder + "/obj");
         fs::remove_all(corpus.folder + "/obj-copy");
         fs::create_directories(corpus.folder + "/obj");
+        sync(); // what the removals left to do is not charged to the command
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         if (Run(corpus.folder, args) != 0) state.SkipWithError("the command failed");
+        commandSeconds += Seconds(start);
         if (!writes) continue;
         state.PauseTiming();
         // The floor: writing the same files afresh, best of three copies.
         double best = 1e9;
         for (int copy = 0; copy < 3; ++copy) {
             fs::remove_all(corpus.folder + "/obj-copy");
+            sync();
             auto start = std::chrono::steady_clock::now();
             Run(corpus.folder, {"cp", "-r", "obj", "obj-copy"});
             best = std::min(best, Seconds(start));
@@ -145,7 +150,10 @@ void BM_Command(benchmark::State& state, const std::vector<std::string>& command
     state.counters["per_model"] =
         benchmark::Counter(double(state.iterations()) * double(corpus.descriptors.size()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    if (writes) state.counters["copy_s"] = copySeconds / double(state.iterations());
+    if (writes) {
+        state.counters["copy_s"] = copySeconds / double(state.iterations());
+        state.counters["vs_copy"] = commandSeconds / copySeconds; // the goal: 1.5 for obj, at most
+    }
 }
 
 } // namespace

@@ -33,6 +33,17 @@ TEST(Cli, RefusesBadCommandLinesWithStatus2) {
     }
 }
 
+TEST(Cli, LoadsNoLibraryFromTheFolderItRunsIn) {
+    // Model folders come from anywhere: a file there named as a library must not be loaded.
+    ScratchFolder dir;
+    for (const char* library : {"libc.so.6", "libstdc++.so.6", "libm.so.6", "libgcc_s.so.1", "libzip.so.4",
+                                "libsquish.so.0", "libpng16.so.16", "libz.so.1"})
+        test::WriteText(dir / library, "");
+    test::CliRun run = RunCli({"--help"}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("usage: corvane-cli"), std::string::npos) << run.err;
+}
+
 TEST(Cli, InfoPrintsTheTreeAsTextOrJson) {
     ScratchFolder dir;
     fixture::WriteModel(dir.path(), test::SmallModel("m"));

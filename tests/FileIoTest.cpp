@@ -43,21 +43,29 @@ TEST(FileIo, ReadsWholeFiles) {
 
 TEST(TextFile, NothingShowsInItsFolderUntilItIsComplete) {
     // A run killed while writing leaves no file behind: until Commit the file has no name.
-    ScratchFolder dir;
-    test::WriteText(dir / "out.obj", "old");
-    {
-        TextFile out;
-        ASSERT_TRUE(out.Open(dir / "out.obj"));
-        out.Write(std::string(3 << 20, 'x')); // more than its buffer holds, so some is written
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-            names.push_back(entry.path().filename().string());
-        EXPECT_EQ(names, std::vector<std::string>{"out.obj"});
-        EXPECT_EQ(test::ReadText(dir / "out.obj"), "old");
-        ASSERT_TRUE(out.Commit());
+    // Where a file stood, it stays whole until it is replaced; where none stood, the new one
+    // appears complete.
+    for (const bool oldFile : {true, false}) {
+        ScratchFolder dir;
+        if (oldFile) test::WriteText(dir / "out.obj", "old");
+        const std::vector<std::string> before =
+            oldFile ? std::vector<std::string>{"out.obj"} : std::vector<std::string>{};
+        {
+            TextFile out;
+            ASSERT_TRUE(out.Open(dir / "out.obj"));
+            out.Write(std::string(3 << 20, 'x')); // more than its buffer holds, so some is written
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+                names.push_back(entry.path().filename().string());
+            EXPECT_EQ(names, before) << oldFile;
+            if (oldFile) {
+                EXPECT_EQ(test::ReadText(dir / "out.obj"), "old");
+            }
+            ASSERT_TRUE(out.Commit());
+        }
+        EXPECT_EQ(std::filesystem::file_size(dir / "out.obj"), size_t(3) << 20) << oldFile;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << oldFile;
     }
-    EXPECT_EQ(std::filesystem::file_size(dir / "out.obj"), size_t(3) << 20);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST(ReadFileBytes, RefusesWhatIsNoRegularFileOrTooLarge) {

@@ -131,8 +131,9 @@ TEST(NumberFormat, FormatsTheConversionsTheWritersUse) {
 }
 
 TEST(NumberFormat, IntegersMatchPrintf) {
-    for (long long v : {0LL, 7LL, -1LL, 99LL, 100LL, 65535LL, -32768LL, 9223372036854775807LL,
-                        -9223372036854775807LL - 1}) {
+    for (long long v : {0LL, 7LL, -1LL, 9LL, 10LL, 99LL, 100LL, 999LL, 1000LL, 9999LL, 10000LL, 99999LL,
+                        100000LL, 65535LL, -32768LL, 999999999999999999LL, 1000000000000000000LL,
+                        9223372036854775807LL, -9223372036854775807LL - 1}) {
         char buffer[32], want[32];
         std::snprintf(want, sizeof want, "%lld", v);
         EXPECT_EQ(std::string(buffer, FormatInteger(buffer, v)), want);

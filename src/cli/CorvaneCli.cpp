@@ -148,6 +148,8 @@ std::vector<std::string> OutputNames(const std::string& descriptor, const Option
     std::string folder, name;
     SplitDescriptor(descriptor, folder, name);
     std::vector<std::string> names{"tags:" + AsciiLowercase(name)};
+    // Read whole and kept for the run, so that its command reads the descriptor no more.
+    (void)ReadSharedFile(ResolveAssetPath(descriptor));
     std::unique_ptr<CXmodel> model =
         CreateModel(ReadVersionByte(descriptor), options.exportOptions.isCoD5, options.exportOptions.model);
     if (!model || !model->Open(folder, name)) return names;
@@ -368,13 +370,16 @@ int main(int argc, char** argv) {
         [&](size_t i) {
             if (showProgress) std::fputs("\r\033[K", stderr);
             std::fputs(jobs[i].out.c_str(), stdout);
-            std::fflush(stdout);
-            std::fputs(jobs[i].err.c_str(), stderr);
+            if (!jobs[i].err.empty()) { // after its own standard output, as one at a time
+                std::fflush(stdout);
+                std::fputs(jobs[i].err.c_str(), stderr);
+            }
             exitStatus = std::max(exitStatus, jobs[i].status);
             jobs[i] = {};
         },
         [&](size_t done) {
-            if (showProgress) std::fprintf(stderr, "\r\033[K%zu of %zu done", done, count);
+            std::fflush(stdout);
+            if (showProgress && done < count) std::fprintf(stderr, "\r\033[K%zu of %zu done", done, count);
         });
     if (showProgress) std::fprintf(stderr, "\r\033[K");
     return exitStatus;

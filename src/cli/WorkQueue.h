@@ -3,6 +3,7 @@
 // they were handled one at a time, in the order given.
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
@@ -53,9 +54,11 @@ inline size_t WorkerThreads() {
 enum class ChainOrder { AsGiven, LastFirst };
 
 // Runs work(i) for every job i on all cores; jobs of one chain run one after another in the
-// chain's order, on one thread. finished(i) is called on the calling thread for every job in index
-// order, as soon as the job and every job before it are done; progress(done) whenever a job
-// ends and the calling thread notices.
+// chain's order, on one thread. finished(i) is called on the calling thread for every job in
+// index order, once the job and every job before it are done; progress(done) after finished
+// calls, at most ten times a second and once at the end (the place to flush what finished
+// printed). The calling thread works too, handing finished jobs over between its own, so that
+// thousands of small jobs cost no thread switches.
 inline void RunInOrder(size_t count, const std::vector<size_t>& chainOf, ChainOrder order,
                        const std::function<void(size_t)>& work, const std::function<void(size_t)>& finished,
                        const std::function<void(size_t)>& progress = {}) {
@@ -75,12 +78,39 @@ inline void RunInOrder(size_t count, const std::vector<size_t>& chainOf, ChainOr
         for (std::vector<size_t>& chain : chains)
             std::reverse(chain.begin(), chain.end());
 
+    constexpr size_t kNobody = static_cast<size_t>(-1);
     std::mutex lock;
     std::condition_variable changed;
     std::vector<char> done(count, 0);
     size_t doneCount = 0;
     size_t nextChain = 0;
-    auto worker = [&] {
+    size_t awaited = kNobody; // the job the calling thread sleeps for, once it has no work left
+
+    size_t handed = 0;
+    auto lastProgress = std::chrono::steady_clock::now();
+    // On the calling thread: hands over the jobs done in order, after waiting a while for the
+    // next one when asked to.
+    auto handOver = [&](bool wait) {
+        std::unique_lock guard(lock);
+        if (wait) {
+            awaited = handed;
+            changed.wait_for(guard, std::chrono::milliseconds(100), [&] { return done[handed] != 0; });
+            awaited = kNobody;
+        }
+        const size_t doneNow = doneCount;
+        size_t last = handed;
+        while (last < count && done[last])
+            ++last;
+        guard.unlock();
+        for (; handed < last; ++handed)
+            finished(handed);
+        const auto now = std::chrono::steady_clock::now();
+        if (progress && (handed == count || now - lastProgress >= std::chrono::milliseconds(100))) {
+            lastProgress = now;
+            progress(doneNow);
+        }
+    };
+    auto runChains = [&](bool callingThread) {
         for (;;) {
             size_t chain;
             {
@@ -90,31 +120,25 @@ inline void RunInOrder(size_t count, const std::vector<size_t>& chainOf, ChainOr
             }
             for (size_t job : chains[chain]) {
                 work(job);
-                std::lock_guard guard(lock);
-                done[job] = 1;
-                ++doneCount;
-                changed.notify_one();
+                bool wake;
+                {
+                    std::lock_guard guard(lock);
+                    done[job] = 1;
+                    ++doneCount;
+                    wake = job == awaited;
+                }
+                if (wake) changed.notify_one();
+                if (callingThread) handOver(false);
             }
         }
     };
-    const size_t threads = WorkerThreads();
-    std::vector<std::thread> pool;
-    for (size_t t = 0; t < std::min(threads, chains.size()); ++t)
-        pool.emplace_back(worker);
 
-    for (size_t handed = 0; handed < count;) {
-        std::unique_lock guard(lock);
-        size_t seen = doneCount;
-        changed.wait(guard, [&] { return done[handed] || doneCount != seen; });
-        const size_t doneNow = doneCount;
-        size_t ready = handed;
-        while (ready < count && done[ready])
-            ++ready;
-        guard.unlock();
-        for (; handed < ready; ++handed)
-            finished(handed);
-        if (progress && handed < count) progress(doneNow);
-    }
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < std::min(WorkerThreads(), chains.size()); ++t)
+        pool.emplace_back(runChains, false);
+    runChains(true);
+    while (handed < count)
+        handOver(true);
     for (std::thread& t : pool)
         t.join();
 }

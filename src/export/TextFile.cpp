@@ -159,12 +159,17 @@ Status TextFile::Commit() {
     if (superseded_) return {};
     if (fd_ < 0) return Fail(error_.empty() ? "Cannot write " + path_ + ": it was not opened" : error_);
     const bool written = Flush();
-    // An unnamed file gets its temporary name only now, and keeps it only until the rename.
+    // An unnamed file takes its own name at once where nothing stands yet: it appears complete.
+    // A file already there is replaced by a rename from a temporary name, so that it stays
+    // whole until then.
+    bool placed = false;
     bool linked = !unnamed_;
     int linkErrno = 0;
     if (written && unnamed_) {
         const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-        linked = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        placed = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        if (!placed && errno == EEXIST)
+            linked = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath_.c_str(), AT_SYMLINK_FOLLOW) == 0;
         linkErrno = errno;
     }
     const int closed = close(fd_);
@@ -173,12 +178,13 @@ Status TextFile::Commit() {
     Status status;
     if (!written)
         status = Failed("write", writeErrno_);
-    else if (!linked)
+    else if (!placed && !linked)
         status = Failed("create", linkErrno);
     else if (closed != 0)
         status = Failed("write", closeErrno);
-    else if (std::rename(tempPath_.c_str(), path_.c_str()) != 0)
+    else if (!placed && std::rename(tempPath_.c_str(), path_.c_str()) != 0)
         status = Failed("replace", errno);
+    if (!status && placed) unlink(path_.c_str()); // only a file this run created
     if (!status && linked) unlink(tempPath_.c_str());
     return status;
 }

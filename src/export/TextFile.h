@@ -1,7 +1,8 @@
 #pragma once
 // An output text file: lines end with CR LF whatever the platform, and the file appears
-// under its name only when complete (written beside it under a temporary name, then
-// renamed), so a failed export never leaves a truncated file where a good one stood.
+// under its name only when complete (written beside it without a name or under a temporary
+// one, then given its name or renamed over the old file), so a failed export never leaves a
+// truncated file where a good one stood.
 
 #include "model/NumberFormat.h"
 #include "model/Result.h"

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -41,40 +42,30 @@ Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path, uint64_t max
         return Fail("The file " + path + " is too large to be what its name says (" +
                     std::to_string(st.st_size) + " bytes; at most " + std::to_string(maxSize) + ").");
     }
-    std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
+    // One byte more than its size is asked for, to notice a file that grows while it is read;
+    // a read that ends short at the size found the end, so one read takes a whole file.
+    const size_t size = static_cast<size_t>(st.st_size);
+    std::vector<uint8_t> data(size + 1);
     size_t have = 0;
-    // One byte more than its size, to notice a file that grows while it is read.
-    uint8_t extra;
     for (;;) {
-        uint8_t* into = have < data.size() ? data.data() + have : &extra;
-        size_t want = have < data.size() ? data.size() - have : 1;
-        ssize_t n = read(fd, into, want);
+        const size_t want = data.size() - have;
+        ssize_t n = read(fd, data.data() + have, want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             int error = errno;
             close(fd);
             return Fail("The file " + path + " cannot be read: " + std::strerror(error) + ".");
         }
-        if (n == 0) break;
-        if (have >= data.size()) {
+        have += static_cast<size_t>(n);
+        if (have > size) {
             close(fd);
             return Fail("The file " + path + " changed while it was read.");
         }
-        have += static_cast<size_t>(n);
+        if (n == 0 || (have == size && static_cast<size_t>(n) < want)) break;
     }
     close(fd);
     data.resize(have);
     return data;
-}
-
-int ReadFirstByte(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return -1;
-    struct stat st;
-    unsigned char byte = 0;
-    const bool read1 = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read(fd, &byte, 1) == 1;
-    close(fd);
-    return read1 ? byte : -1;
 }
 
 bool FileExists(const std::string& path) {
@@ -106,12 +97,23 @@ std::shared_ptr<const FolderListing> ReadListing(const std::string& folder) {
     return listing;
 }
 
+// At most this many bytes of files are kept for a command; further files are read each time,
+// so that no set of files, however large, makes a command hold them all.
+constexpr uint64_t kKeptFilesBudget = uint64_t(256) << 20;
+
 // Listings kept while a lookup scope is open, shared by every thread of the command.
 struct ListingCache {
-    std::mutex lock;
+    std::shared_mutex lock; // shared by lookups, which are most of the traffic
     int scopes = 0;
     std::unordered_map<std::string, std::shared_ptr<const FolderListing>> folders;
     std::unordered_map<std::string, std::shared_ptr<const std::vector<uint8_t>>> files;
+    uint64_t keptBytes = 0;
+
+    void Clear() {
+        folders.clear();
+        files.clear();
+        keptBytes = 0;
+    }
 };
 
 ListingCache& Cache() {
@@ -124,7 +126,7 @@ ListingCache& Cache() {
 std::shared_ptr<const FolderListing> ListingOf(const std::string& folder) {
     ListingCache& cache = Cache();
     {
-        std::lock_guard guard(cache.lock);
+        std::shared_lock guard(cache.lock);
         if (cache.scopes == 0) return ReadListing(folder);
         auto it = cache.folders.find(folder);
         if (it != cache.folders.end()) return it->second;
@@ -178,16 +180,12 @@ AssetLookupScope::AssetLookupScope() {
 
 AssetLookupScope::~AssetLookupScope() {
     std::lock_guard guard(Cache().lock);
-    if (--Cache().scopes == 0) {
-        Cache().folders.clear();
-        Cache().files.clear();
-    }
+    if (--Cache().scopes == 0) Cache().Clear();
 }
 
 void ForgetAssetListings() {
     std::lock_guard guard(Cache().lock);
-    Cache().folders.clear();
-    Cache().files.clear();
+    Cache().Clear();
 }
 
 Result<std::shared_ptr<const std::vector<uint8_t>>> ReadSharedFile(const std::string& path,
@@ -195,7 +193,7 @@ Result<std::shared_ptr<const std::vector<uint8_t>>> ReadSharedFile(const std::st
     ListingCache& cache = Cache();
     bool keep;
     {
-        std::lock_guard guard(cache.lock);
+        std::shared_lock guard(cache.lock);
         keep = cache.scopes > 0;
         if (auto it = cache.files.find(path); keep && it != cache.files.end()) {
             if (it->second->size() <= maxSize) return it->second;
@@ -206,9 +204,27 @@ Result<std::shared_ptr<const std::vector<uint8_t>>> ReadSharedFile(const std::st
     auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(*bytes));
     if (keep) {
         std::lock_guard guard(cache.lock);
-        if (cache.scopes > 0) cache.files.emplace(path, shared);
+        if (cache.scopes > 0 && cache.keptBytes + shared->size() <= kKeptFilesBudget &&
+            cache.files.emplace(path, shared).second)
+            cache.keptBytes += shared->size();
     }
     return shared;
+}
+
+int ReadFirstByte(const std::string& path) {
+    {
+        ListingCache& cache = Cache();
+        std::shared_lock guard(cache.lock);
+        if (auto it = cache.files.find(path); cache.scopes > 0 && it != cache.files.end())
+            return it->second->empty() ? -1 : it->second->front();
+    }
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st;
+    unsigned char byte = 0;
+    const bool read1 = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read(fd, &byte, 1) == 1;
+    close(fd);
+    return read1 ? byte : -1;
 }
 
 std::string ResolveAssetPath(const std::string& path) {

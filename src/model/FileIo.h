@@ -26,7 +26,7 @@ Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path, uint64_t max
 bool FileExists(const std::string& path);
 
 // The first byte of the regular file at path; -1 when there is none (missing, not a regular
-// file, empty).
+// file, empty). A file kept by ReadSharedFile is not read again.
 int ReadFirstByte(const std::string& path);
 
 // Whether a name taken from a model file names a file inside its folder: not empty, not "." or
@@ -49,8 +49,9 @@ class AssetLookupScope {
 // are now.
 void ForgetAssetListings();
 
-// ReadFileBytes for files that many models of a command share (materials): while a lookup
-// scope is open, each path is read once and its bytes kept.
+// ReadFileBytes for files that many models of a command share or that it reads more than once
+// (materials, descriptors): while a lookup scope is open, each path is read once and its bytes
+// kept, up to a bound on all bytes kept.
 Result<std::shared_ptr<const std::vector<uint8_t>>> ReadSharedFile(const std::string& path,
                                                                    uint64_t maxSize = kMaxSmallFileSize);
 

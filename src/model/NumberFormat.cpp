@@ -18,28 +18,6 @@ constexpr char kDigitPairs[] =
 constexpr uint64_t kPowersOf10[] = {1,       10,       100,       1000,       10000,         100000,
                                     1000000, 10000000, 100000000, 1000000000, 10000000000ULL};
 
-// Digits of v, most significant first.
-char* WriteUnsigned(char* out, uint64_t v) {
-    char buffer[20];
-    char* end = buffer + sizeof buffer;
-    char* p = end;
-    while (v >= 100) {
-        unsigned pair = static_cast<unsigned>(v % 100) * 2;
-        v /= 100;
-        *--p = kDigitPairs[pair + 1];
-        *--p = kDigitPairs[pair];
-    }
-    if (v >= 10) {
-        *--p = kDigitPairs[v * 2 + 1];
-        *--p = kDigitPairs[v * 2];
-    } else {
-        *--p = static_cast<char>('0' + v);
-    }
-    size_t n = end - p;
-    std::memcpy(out, p, n);
-    return out + n;
-}
-
 constexpr uint64_t kPowersOf5[] = {1, 5, 25, 125, 625, 3125, 15625, 78125, 390625, 1953125};
 
 // Exactly count digits of v, zero-padded on the left.
@@ -53,6 +31,22 @@ char* WritePadded(char* out, uint64_t v, int count) {
     }
     if (i) out[0] = static_cast<char>('0' + v % 10);
     return out + count;
+}
+
+// The number of decimal digits of v.
+int DigitCount(uint64_t v) {
+    for (int n = 1;; n += 4) {
+        if (v < 10) return n;
+        if (v < 100) return n + 1;
+        if (v < 1000) return n + 2;
+        if (v < 10000) return n + 3;
+        v /= 10000;
+    }
+}
+
+// v in decimal, written in place from its last digit back.
+char* WriteUnsigned(char* out, uint64_t v) {
+    return WritePadded(out, v, DigitCount(v));
 }
 
 char* WriteUnsigned128(char* out, u128 v) {

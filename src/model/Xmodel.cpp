@@ -142,23 +142,26 @@ void CXmodel::WriteHitBoxCube(TextFile& out, const float box[6], const std::stri
 Status CXmodel::Open(const std::string& folderName, const std::string& name) {
     path = folderName + "/" + name;
     if (!IsPlainFileName(name)) return Fail("The name \"" + name + "\" is not a file name.");
-    auto file = ReadFileBytes(ResolveAssetPath(path), MaxFileSize());
+    auto file = ReadFile(ResolveAssetPath(path));
     if (!file) return Fail(file.error());
     folder = folderName;
     fileName = name;
     contents_ = std::move(*file);
-    ByteReader r(contents_);
+    ByteReader r(*contents_);
     version = r.u16();
     isOpen = 1;
     return {};
 }
 
-uint64_t CXmodel::MaxFileSize() const {
-    return kMaxSmallFileSize;
+Result<std::shared_ptr<const std::vector<uint8_t>>> CXmodel::ReadFile(const std::string& found) const {
+    // The command's planning has often read the descriptor already.
+    return ReadSharedFile(found, kMaxSmallFileSize);
 }
 
-uint64_t CXmodelSurface::MaxFileSize() const {
-    return kMaxMeshFileSize;
+Result<std::shared_ptr<const std::vector<uint8_t>>> CXmodelSurface::ReadFile(const std::string& found) const {
+    auto file = ReadFileBytes(found, kMaxMeshFileSize);
+    if (!file) return Fail(file.error());
+    return std::make_shared<const std::vector<uint8_t>>(std::move(*file));
 }
 
 std::span<XmodelMesh> CXmodel::GetMeshes(uint16_t& count) {
@@ -187,7 +190,7 @@ size_t CXmodel::MeasureString(const ByteReader& file) {
 
 std::optional<std::span<const uint8_t>> CXmodel::ReadOwnFile() const {
     if (!isOpen) return std::nullopt;
-    return std::span<const uint8_t>(contents_);
+    return std::span<const uint8_t>(*contents_);
 }
 
 Result<std::span<const uint8_t>> CXmodel::DescriptorBytes() {
@@ -269,7 +272,8 @@ void CXmodel::ReadSkeleton() {
     }
     const std::string& name = lods[0].meshFileName;
     std::string partsPath = PartsFolder(*this) + name;
-    auto file = IsPlainFileName(name) ? ReadFileBytes(ResolveAssetPath(partsPath))
+    // Models that share their first mesh file share their skeleton file: it is read once.
+    auto file = IsPlainFileName(name) ? ReadSharedFile(ResolveAssetPath(partsPath))
                                       : Fail("the name \"" + name + "\" is not a file name");
     const bool hitBoxAfterName = expectedVersion_ == kVersionUO;
     if (!file) {
@@ -279,7 +283,7 @@ void CXmodel::ReadSkeleton() {
         skeleton = OneBoneSkeleton();
         return;
     }
-    auto decoded = DecodeSkeleton(*file, hitBoxAfterName);
+    auto decoded = DecodeSkeleton(**file, hitBoxAfterName);
     if (!decoded) {
         settings_.report().Diagnostic(partsPath + ": " + decoded.error() + "\n");
         skeleton = OneBoneSkeleton();

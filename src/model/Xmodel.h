@@ -188,8 +188,9 @@ class CXmodel {
 
     // The bytes of the file this object opened; nothing before Open succeeded.
     std::optional<std::span<const uint8_t>> ReadOwnFile() const;
-    // The largest file Open takes for this class.
-    virtual uint64_t MaxFileSize() const;
+    // The whole file Open takes, refused when larger than its kind can be: a descriptor is
+    // read once per command (kept while an asset lookup scope is open).
+    virtual Result<std::shared_ptr<const std::vector<uint8_t>>> ReadFile(const std::string& found) const;
 
     ModelSettings settings_;
     const int expectedVersion_;
@@ -218,7 +219,7 @@ class CXmodel {
     bool hasLodTable_ = false;
     IModelWriter* writer_ = nullptr;
     IPreviewRenderer* renderer_ = nullptr;
-    std::vector<uint8_t> contents_; // the file opened
+    std::shared_ptr<const std::vector<uint8_t>> contents_; // the file opened
 };
 
 // The mesh holder of a generation: it opens one mesh file and decodes its meshes.
@@ -232,7 +233,8 @@ class CXmodelSurface : public CXmodel {
     virtual Status Decode(std::span<const uint8_t> file, const XmodelSkeleton& skeleton) = 0;
 
   protected:
-    uint64_t MaxFileSize() const override;
+    // Mesh files are read afresh each time: they are large, and few are shared.
+    Result<std::shared_ptr<const std::vector<uint8_t>>> ReadFile(const std::string& found) const override;
     // Reads a mesh file's version and mesh count and makes room for the meshes; fails for
     // another version or a count the file cannot hold.
     Status ReadMeshFileHeader(ByteReader& file, size_t smallestMeshBlock);

@@ -113,9 +113,18 @@ bool AtomicOutputFile::Commit() {
     if (unnamed_) {
         unnamed_ = false;
         bool linked = std::fflush(file) == 0;
+        // Where nothing stands yet, the complete file takes its own name at once; a file
+        // already there is replaced by a rename, so that it stays whole until then.
+        const std::string self = "/proc/self/fd/" + std::to_string(fileno(file));
+        if (linked && linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            if (std::fclose(file) == 0) return true;
+            error_ = "Could not write " + target_ + ": " + std::strerror(errno);
+            std::remove(target_.c_str()); // only a file this run created
+            return false;
+        }
+        if (linked && errno != EEXIST) linked = false;
         for (unsigned attempt = 0; linked && attempt < 16; ++attempt) {
             temp_ = TemporaryNameFor(target_, attempt);
-            const std::string self = "/proc/self/fd/" + std::to_string(fileno(file));
             if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
             if (errno != EEXIST || attempt == 15) linked = false;
         }

@@ -92,12 +92,12 @@ int main(int argc, char** argv) {
         [&](size_t i) {
             if (showProgress) std::fputs("\r\033[K", stderr);
             std::fwrite(printed[i].data(), 1, printed[i].size(), stdout);
-            std::fflush(stdout);
             anyFailed = anyFailed || failed[i];
             printed[i] = {};
         },
         [&](size_t done) {
-            if (!showProgress) return;
+            std::fflush(stdout);
+            if (!showProgress || done == total) return;
             std::fprintf(stderr, "\rtintora: converted %zu of %zu", done, total);
             std::fflush(stderr);
         });
