@@ -219,10 +219,9 @@ void Put32(std::string& out, uint32_t value) {
 } // namespace
 
 Status ModelExporter::WriteGltf(const CXmodel& model, int lod) {
-    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return NoSuchLod(lod);
-    const XmodelLod& lodRecord = model.lods[lod];
     TextFile out;
-    if (Status opened = OpenOutput(out, model, lodRecord.meshFileName, ".glb"); !opened) return opened;
+    if (Status opened = OpenLodOutput(out, model, lod, ".glb"); !opened) return opened;
+    const XmodelLod& lodRecord = model.lods[lod];
     if (out.superseded()) return Finish(out);
 
     const std::span<const XmodelMesh> meshes = model.loadedMeshes;

@@ -320,10 +320,9 @@ void WriteMesh(TextFile& out, const XmodelMesh& mesh, int i, const std::string& 
 } // namespace
 
 Status ModelExporter::WriteMa(CXmodel& model, int lod, std::span<const XmodelMesh> meshes) {
-    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return NoSuchLod(lod);
-    const XmodelLod& lodRecord = model.lods[lod];
     TextFile out;
-    if (Status opened = OpenOutput(out, model, lodRecord.meshFileName, ".ma"); !opened) return opened;
+    if (Status opened = OpenLodOutput(out, model, lod, ".ma"); !opened) return opened;
+    const XmodelLod& lodRecord = model.lods[lod];
     if (out.superseded()) { // written over later in this run; its script beside it may not be
         Status script = WriteMelScript(model, SkeletonOf(model), meshes, settings_);
         Status scene = Finish(out);

@@ -71,6 +71,8 @@ class ModelExporter : public IModelWriter {
     // Opens the output named name in the obj folder; fails (and nothing is written) when the
     // name would lead outside the folder or the file cannot be created.
     Status OpenOutput(TextFile& out, const CXmodel& model, const std::string& name, const char* extension);
+    // OpenOutput for the file named after the LOD's mesh file; fails for a LOD the model lacks.
+    Status OpenLodOutput(TextFile& out, const CXmodel& model, int lod, const char* extension);
     // A bone's hit box turned with it and placed at its true position.
     void WriteTurnedHitBox(TextFile& out, const XmodelBone& bone, const std::string& group, bool scaled);
     // A box as eight vertices and twelve triangles.

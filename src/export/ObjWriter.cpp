@@ -99,6 +99,11 @@ Status ModelExporter::OpenOutput(TextFile& out, const CXmodel& model, const std:
     return out.Open(ObjFolder(model) + name + extension, settings_.writtenLater);
 }
 
+Status ModelExporter::OpenLodOutput(TextFile& out, const CXmodel& model, int lod, const char* extension) {
+    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return NoSuchLod(lod);
+    return OpenOutput(out, model, model.lods[lod].meshFileName, extension);
+}
+
 const XmodelSkeleton& ModelExporter::SkeletonOf(const CXmodel& model) {
     if (!settings_.truePose) return model.skeleton;
     if (truePoseOf_ != &model.skeleton || truePose_.bones.size() != model.skeleton.bones.size()) {
@@ -115,10 +120,9 @@ Status ModelExporter::Finish(TextFile& out) {
 }
 
 Status ModelExporter::WriteObj(const CXmodel& model, int lod, std::span<const XmodelMesh> meshes) {
-    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return NoSuchLod(lod);
-    const XmodelLod& lodRecord = model.lods[lod];
     TextFile out;
-    if (Status opened = OpenOutput(out, model, lodRecord.meshFileName, ".obj"); !opened) return opened;
+    if (Status opened = OpenLodOutput(out, model, lod, ".obj"); !opened) return opened;
+    const XmodelLod& lodRecord = model.lods[lod];
     if (out.superseded()) return Finish(out);
     const bool scale = settings_.scale;
     const double factor = scale ? kScaleFactor : 1.0;
@@ -151,9 +155,9 @@ Status ModelExporter::WriteObj(const CXmodel& model, int lod, std::span<const Xm
 
 Status ModelExporter::WriteObjUO(CXmodel& model, int lod) {
     if (Status loaded = model.LoadSurfaces(lod, false); !loaded) return loaded;
-    const XmodelLod& lodRecord = model.lods[lod];
     TextFile out;
-    if (Status opened = OpenOutput(out, model, lodRecord.meshFileName, ".obj"); !opened) return opened;
+    if (Status opened = OpenLodOutput(out, model, lod, ".obj"); !opened) return opened;
+    const XmodelLod& lodRecord = model.lods[lod];
     if (out.superseded()) return Finish(out);
     const bool scale = settings_.scale;
     WriteObjHeader(out, kCreatedByUO, model, lodRecord, scale);
@@ -248,10 +252,9 @@ void ModelExporter::WriteCube(TextFile& out, const double corners[8][3], const s
 }
 
 Status ModelExporter::WriteMtl(const CXmodel& model, int lod) {
-    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return NoSuchLod(lod);
-    const XmodelLod& lodRecord = model.lods[lod];
     TextFile out;
-    if (Status opened = OpenOutput(out, model, lodRecord.meshFileName, ".mtl"); !opened) return opened;
+    if (Status opened = OpenLodOutput(out, model, lod, ".mtl"); !opened) return opened;
+    const XmodelLod& lodRecord = model.lods[lod];
     if (out.superseded()) return Finish(out);
     const char* const prefix = "../images/";
     std::unordered_set<std::string> written;

@@ -58,10 +58,9 @@ void WriteFaces(TextFile& out, const std::vector<uint16_t>& indices, const char*
 } // namespace
 
 Status ModelExporter::WriteX(const CXmodel& model, int lod) {
-    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return NoSuchLod(lod);
-    const XmodelLod& lodRecord = model.lods[lod];
     TextFile out;
-    if (Status opened = OpenOutput(out, model, lodRecord.meshFileName, ".x"); !opened) return opened;
+    if (Status opened = OpenLodOutput(out, model, lod, ".x"); !opened) return opened;
+    const XmodelLod& lodRecord = model.lods[lod];
     if (out.superseded()) return Finish(out);
     for (const char* text : kTemplates)
         out.Write(text);

@@ -101,11 +101,9 @@ void WriteVertices(TextFile& out, std::span<const XmodelMesh> meshes, const Xmod
 } // namespace
 
 Status ModelExporter::WriteXmodelExport(const CXmodel& model, int lod) {
-    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return NoSuchLod(lod);
-    const XmodelLod& lodRecord = model.lods[lod];
     TextFile out;
-    if (Status opened = OpenOutput(out, model, lodRecord.meshFileName, ".XMODEL_EXPORT"); !opened)
-        return opened;
+    if (Status opened = OpenLodOutput(out, model, lod, ".XMODEL_EXPORT"); !opened) return opened;
+    const XmodelLod& lodRecord = model.lods[lod];
     if (out.superseded()) return Finish(out);
     const std::span<const XmodelMesh> meshes = model.loadedMeshes;
 
