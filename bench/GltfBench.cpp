@@ -3,7 +3,7 @@
 // here). Texture decoding is the cost: "cold" decodes them all, "warm" finds them decoded by an
 // earlier model of the same run.
 
-#include "export/ExportDriver.h"
+#include "export/ExportFormats.h"
 #include "export/GltfTextures.h"
 #include "model/Material.h"
 #include "model/ModelFactory.h"
@@ -67,12 +67,12 @@ void Export(benchmark::State& state, bool warm) {
     ExportOptions options;
     if (warm) {
         options.writer.textures = &shared;
-        (void)ExportGltfFiles(0, folder, kModel, options);
+        (void)ExportFiles(ExportFormatOf("gltf"), 0, folder, kModel, options);
     }
     for (auto _ : state) {
         TextureCache cold;
         options.writer.textures = warm ? &shared : &cold;
-        if (!ExportGltfFiles(0, folder, kModel, options)) state.SkipWithError("export failed");
+        if (!ExportFiles(ExportFormatOf("gltf"), 0, folder, kModel, options)) state.SkipWithError("export failed");
     }
     state.counters["images"] = static_cast<double>(
         std::distance(fs::directory_iterator(WorkingFolder() + "/images"), fs::directory_iterator{}));

@@ -2,6 +2,7 @@
 // MEL script, .X, XMODEL_EXPORT and tag report:
 // the writers must cope with whatever the readers let through. The input is split at its
 // first 0xff 0xfe pair: skeleton before, mesh file after.
+#include "export/FormatWriters.h"
 #include "export/ModelExporter.h"
 #include "model/Skeleton.h"
 #include "model/XmodelCoD4.h"
@@ -60,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         model.path = model.folder + "/" + model.fileName;
         (void)exporter.WriteMa(model, 0, surface.meshes);
         model.loadedMeshes = surface.meshes;
-        (void)exporter.WriteX(model, 0);
-        (void)exporter.WriteXmodelExport(model, 0);
+        (void)corvane::WriteX(settings, model, 0);
+        (void)corvane::WriteXmodelExport(settings, model, 0);
     }
     (void)exporter.WriteMtl(model, 0);
     (void)exporter.WriteTagReport(model, "fuzz");

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "export/ExportDriver.h"
+#include "export/ExportFormats.h"
 #include "model/XmodelCoD4.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ Status Export(const ScratchFolder& dir, const Model& model, int lod = -1, Export
     std::filesystem::create_directories(dir / "obj");
     ExportOptions options;
     options.writer = writer;
-    return ExportObjFiles(lod, dir / "xmodel", model.name, options);
+    return ExportFiles(ExportFormatOf("obj"), lod, dir / "xmodel", model.name, options);
 }
 
 const char* const kObjHeader =
@@ -341,7 +341,7 @@ TEST(ExportDriver, StopsAtTheFirstLodThatFailsWithoutATagReport) {
     fixture::WriteModel(dir.path(), model);
     std::filesystem::remove(dir / "xmodelsurfs/stop_lod1");
     std::filesystem::create_directories(dir / "obj");
-    Status result = ExportObjFiles(-1, dir / "xmodel", "stop", {});
+    Status result = ExportFiles(ExportFormatOf("obj"), -1, dir / "xmodel", "stop", {});
     EXPECT_FALSE(result);
     EXPECT_NE(result.error().find("LOD 1"), std::string::npos);
     EXPECT_TRUE(test::Exists(dir / "obj/stop_lod0.obj"));
@@ -354,8 +354,8 @@ TEST(ExportDriver, DoesNothingForAnUnknownVersionByte) {
     ScratchFolder dir;
     test::WriteText(dir / "xmodel/odd", std::string("\x15\x00rest", 6));
     std::filesystem::create_directories(dir / "obj");
-    EXPECT_FALSE(ExportObjFiles(-1, dir / "xmodel", "odd", {}));
-    EXPECT_FALSE(ExportObjFiles(-1, dir / "xmodel", "absent", {}));
+    EXPECT_FALSE(ExportFiles(ExportFormatOf("obj"), -1, dir / "xmodel", "odd", {}));
+    EXPECT_FALSE(ExportFiles(ExportFormatOf("obj"), -1, dir / "xmodel", "absent", {}));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "obj"));
 }
 
@@ -371,14 +371,14 @@ TEST(ExportDriver, ReplacesOutputsWholeAndNeverWritesOutsideTheObjFolder) {
     Model evil = test::SmallModel("evil");
     evil.lods[0].meshFileName = "../elsewhere/evil";
     fixture::WriteModel(dir.path(), evil);
-    (void)ExportObjFiles(-1, dir / "xmodel", "evil", {});
+    (void)ExportFiles(ExportFormatOf("obj"), -1, dir / "xmodel", "evil", {});
     EXPECT_FALSE(test::Exists(dir / "elsewhere/evil.obj"));
     EXPECT_FALSE(test::Exists(dir / "elsewhere/evil.mtl"));
 
     // Without an obj folder every file fails, named, and nothing is left behind.
     ScratchFolder bare;
     fixture::WriteModel(bare.path(), model);
-    Status result = ExportObjFiles(-1, bare / "xmodel", "safe", {});
+    Status result = ExportFiles(ExportFormatOf("obj"), -1, bare / "xmodel", "safe", {});
     EXPECT_FALSE(result);
     EXPECT_NE(result.error().find("obj/safe_lod0.obj"), std::string::npos) << result.error();
     EXPECT_NE(result.error().find("obj/safe_tags.html"), std::string::npos) << result.error();

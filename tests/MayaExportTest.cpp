@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "export/ExportDriver.h"
+#include "export/ExportFormats.h"
 #include "export/MayaScene.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ MaRun ExportMa(const ScratchFolder& dir, const Model& model, bool bindSkin, Expo
     ExportOptions options;
     options.writer = writer;
     options.askBindSkin = [bindSkin] { return bindSkin; };
-    MaRun run{ExportMaFiles(lod, dir / "xmodel", model.name, options), "", "", {}, {}};
+    MaRun run{ExportFiles(ExportFormatOf("ma"), lod, dir / "xmodel", model.name, options), "", "", {}, {}};
     const std::string lod0 = model.lods[0].meshFileName;
     run.scene = test::ReadText(dir / ("obj/" + lod0 + ".ma"));
     run.mel = test::ReadText(dir / ("obj/" + lod0 + ".mel"));

@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 
-#include "export/ExportDriver.h"
+#include "export/ExportFormats.h"
 #include "model/PropertyTree.h"
 #include "model/XmodelCoD4.h"
 
@@ -65,7 +65,7 @@ TEST(RealData, EveryLodOfEveryModelExportsAndReadsBack) {
     for (const char* name : kModels) {
         SCOPED_TRACE(name);
         ExportOptions options;
-        ASSERT_TRUE(ExportObjFiles(-1, dir / "xmodel", name, options));
+        ASSERT_TRUE(ExportFiles(ExportFormatOf("obj"), -1, dir / "xmodel", name, options));
         EXPECT_TRUE(test::Exists(dir / ("obj/" + std::string(name) + "_tags.html")));
 
         CXmodelCoD4 model(false);
@@ -140,8 +140,8 @@ TEST(RealData, MayaScenesAreConsistentAndXFilesReadBack) {
         SCOPED_TRACE(name);
         ExportOptions options;
         options.askBindSkin = [] { return true; };
-        ASSERT_TRUE(ExportMaFiles(-1, dir / "xmodel", name, options));
-        ASSERT_TRUE(ExportXFile(0, dir / "xmodel", name, options));
+        ASSERT_TRUE(ExportFiles(ExportFormatOf("ma"), -1, dir / "xmodel", name, options));
+        ASSERT_TRUE(ExportFiles(ExportFormatOf("x"), 0, dir / "xmodel", name, options));
 
         CXmodelCoD4 model(false);
         ASSERT_TRUE(model.Open(dir / "xmodel", name));

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "export/ExportDriver.h"
+#include "export/ExportFormats.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ Status ExportX(const ScratchFolder& dir, const Model& model, int lod = 0, bool s
     std::filesystem::create_directories(dir / "obj");
     ExportOptions options;
     options.writer.scale = scale;
-    return ExportXFile(lod, dir / "xmodel", model.name, options);
+    return ExportFiles(ExportFormatOf("x"), lod, dir / "xmodel", model.name, options);
 }
 
 // The file after its templates.

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "export/ExportDriver.h"
+#include "export/ExportFormats.h"
 #include "model/XmodelCoD2.h"
 
 #include <gtest/gtest.h>
@@ -172,7 +172,7 @@ TEST(XmodelCoD2, ExportSkipsAFailedLodAndGoesOn) {
     fixture::WriteModel(dir.path(), model);
     std::filesystem::remove(dir / "xmodelsurfs/cod2_lod1");
     std::filesystem::create_directories(dir / "obj");
-    Status result = ExportObjFiles(-1, dir / "xmodel", "cod2", {});
+    Status result = ExportFiles(ExportFormatOf("obj"), -1, dir / "xmodel", "cod2", {});
     EXPECT_FALSE(result);
     for (const char* file : {"cod2_lod0.obj", "cod2_lod1.mtl", "cod2_lod2.obj", "cod2_tags.html"})
         EXPECT_TRUE(test::Exists(dir / ("obj/" + std::string(file)))) << file;

@@ -3,7 +3,7 @@
 
 #include "TestSupport.h"
 
-#include "export/ExportDriver.h"
+#include "export/ExportFormats.h"
 #include "model/XmodelExport.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +86,7 @@ TEST(XmodelExport, TheM16MatchesTheArtistsExportsOfEveryLod) {
     if (!fs::exists(test::RealData("model_export"))) GTEST_SKIP() << "no real data at " << test::RealData("");
     ScratchFolder dir;
     test::LinkWorkingFolder(dir);
-    ASSERT_TRUE(ExportXmodelExportFiles(-1, dir / "xmodel", "weapon_m16_mp", {}));
+    ASSERT_TRUE(ExportFiles(ExportFormatOf("xmodel-export"), -1, dir / "xmodel", "weapon_m16_mp", {}));
 
     const std::pair<const char*, const char*> lods[] = {{"weapon_m16_mp_high1", "weapon_m16_mp_high"},
                                                         {"weapon_m16_mp_med1", "weapon_m16_mp_med"},

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "export/ExportDriver.h"
+#include "export/ExportFormats.h"
 #include "model/XmodelUO.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +121,7 @@ TEST(XmodelUO, WritesStripsAsTrianglesWithAlternatingWinding) {
     model.lods[0].meshes = {mesh};
     fixture::WriteModel(dir.path(), model);
     std::filesystem::create_directories(dir / "obj");
-    ASSERT_TRUE(ExportObjFiles(0, dir / "xmodel", "uo", {}));
+    ASSERT_TRUE(ExportFiles(ExportFormatOf("obj"), 0, dir / "xmodel", "uo", {}));
     std::string obj = test::ReadText(dir / "obj/uo_lod0.obj");
     const std::string header =
         test::Crlf("\n# https://quillfen.example/corvane\n# Created by Corvane: Version 5.0.0.5\n"

@@ -5,7 +5,7 @@
 #include "CliTree.h"
 #include "WorkQueue.h"
 
-#include "export/ExportDriver.h"
+#include "export/ExportFormats.h"
 #include "export/GltfTextures.h"
 #include "model/FileIo.h"
 #include "model/ModelFactory.h"
@@ -29,22 +29,16 @@ using namespace corvane;
 
 namespace {
 
-const char* const kUsage =
-    "usage: corvane-cli <command> [options] <descriptor>...\n"
-    "\n"
-    "commands:\n"
-    "  info   print the model's property tree\n"
-    "  obj    export .obj and .mtl files and the tag report to the obj folder\n"
-    "  ma     export Maya ASCII scenes (.ma) with MEL binding scripts (.mel) and the tag report\n"
-    "  x      export one LOD as a DirectX .x file\n"
-    "  tags   write the tag report <name>_tags.html to the obj folder\n"
-    "  retrieve  fetch the model's missing files from the game (--game-folder): its raw folder, then its\n"
-    "            archives; retrieved IWI textures are converted to DDS\n"
-    "  xmodel-export  write the mod tools' XMODEL_EXPORT text (version 6) of the LOD, bones in the\n"
-    "                 true bind pose\n"
-    "  gltf   write the LOD as glTF 2.0 (.glb): meshes, skeleton and skin, materials with their\n"
-    "         textures embedded as PNG; metres, +Y up\n"
-    "\n"
+// The commands besides the export formats.
+struct CommandHelp {
+    const char* command;
+    const char* help;
+};
+const CommandHelp kInfo = {"info", "print the model's property tree"};
+const CommandHelp kRetrieve = {"retrieve", "fetch the model's missing files from the game (--game-folder): its raw folder, "
+                                           "then its\narchives; retrieved IWI textures are converted to DDS"};
+
+const char* const kOptionsHelp =
     "options:\n"
     "  --lod N               the LOD to export (default 0)\n"
     "  --all                 export every LOD (obj, ma, xmodel-export, gltf)\n"
@@ -61,6 +55,26 @@ const char* const kUsage =
     "  --json                info: print JSON\n"
     "  --game-folder DIR     retrieve: the game of the model's generation (holds main, and raw)\n";
 
+// One command's lines of the usage: its help after its name, continued lines aligned.
+std::string CommandLines(const char* command, const char* help) {
+    const size_t width = std::max<size_t>(std::strlen(command) + 2, 7);
+    std::string lines = "  " + std::string(command) + std::string(width - std::strlen(command), ' ');
+    for (const char* c = help; *c; ++c) {
+        lines += *c;
+        if (*c == '\n') lines += std::string(width + 2, ' ');
+    }
+    return lines + "\n";
+}
+
+std::string Usage() {
+    std::string usage = "usage: corvane-cli <command> [options] <descriptor>...\n\ncommands:\n";
+    usage += CommandLines(kInfo.command, kInfo.help);
+    for (const ExportFormat& format : ExportFormats())
+        usage += CommandLines(format.command, format.help);
+    usage += CommandLines(kRetrieve.command, kRetrieve.help);
+    return usage + "\n" + kOptionsHelp;
+}
+
 struct Options {
     std::string command;
     int lod = 0;
@@ -74,7 +88,7 @@ struct Options {
 };
 
 int UsageError(const std::string& text) {
-    std::fprintf(stderr, "corvane-cli: %s\n%s", text.c_str(), kUsage);
+    std::fprintf(stderr, "corvane-cli: %s\n%s", text.c_str(), Usage().c_str());
     return 2;
 }
 
@@ -144,7 +158,7 @@ bool IsXmodelExportName(const std::string& name) {
 // meet: the mesh file names of its LODs and its tag report. Letter case is ignored, for the
 // file systems that ignore it.
 std::vector<std::string> OutputNames(const std::string& descriptor, const Options& options) {
-    if (options.command == "info" || options.command == "retrieve") return {};
+    if (!FindExportFormat(options.command)) return {};
     std::string folder, name;
     SplitDescriptor(descriptor, folder, name);
     std::vector<std::string> names{"tags:" + AsciiLowercase(name)};
@@ -207,7 +221,7 @@ void RunCommand(const Options& options, const std::string& descriptor, JobReport
     exportOptions.writer.reporter = &job;
     exportOptions.writer.writtenLater = job.writtenLater;
 
-    if (options.command == "info" && IsXmodelExportName(name)) {
+    if (options.command == kInfo.command && IsXmodelExportName(name)) {
         Result<TreeItem> tree = BuildXmodelExportTree(folder, name);
         if (tree) {
             job.out += options.json ? TreeAsJson(*tree) : TreeAsText(*tree);
@@ -217,7 +231,7 @@ void RunCommand(const Options& options, const std::string& descriptor, JobReport
         }
         return;
     }
-    if (options.command == "info") {
+    if (options.command == kInfo.command) {
         TreeOptions treeOptions;
         treeOptions.showMaps = options.showMaps;
         treeOptions.isCoD5 = exportOptions.isCoD5;
@@ -234,23 +248,13 @@ void RunCommand(const Options& options, const std::string& descriptor, JobReport
         job.status = 1;
         return;
     }
-    const int lodSelection = options.all ? -1 : options.lod;
-    if (options.command == "obj") {
-        job.status = StatusOf(ExportObjFiles(lodSelection, folder, name, exportOptions), job);
-    } else if (options.command == "ma") {
+    if (options.command == kRetrieve.command) {
+        job.status = Retrieve(options, folder, name, exportOptions, job);
+    } else if (const ExportFormat* format = FindExportFormat(options.command)) {
+        const int lodSelection = options.all && format->allLods ? -1 : options.lod;
         const bool bindSkin = options.bindSkin;
         exportOptions.askBindSkin = [bindSkin] { return bindSkin; };
-        job.status = StatusOf(ExportMaFiles(lodSelection, folder, name, exportOptions), job);
-    } else if (options.command == "x") {
-        job.status = StatusOf(ExportXFile(options.lod, folder, name, exportOptions), job);
-    } else if (options.command == "tags") {
-        job.status = StatusOf(WriteTagReportFor(folder, name, exportOptions), job);
-    } else if (options.command == "retrieve") {
-        job.status = Retrieve(options, folder, name, exportOptions, job);
-    } else if (options.command == "xmodel-export") {
-        job.status = StatusOf(ExportXmodelExportFiles(lodSelection, folder, name, exportOptions), job);
-    } else if (options.command == "gltf") {
-        job.status = StatusOf(ExportGltfFiles(lodSelection, folder, name, exportOptions), job);
+        job.status = StatusOf(ExportFiles(*format, lodSelection, folder, name, exportOptions), job);
     }
 }
 
@@ -271,12 +275,11 @@ int ParseArguments(int argc, char** argv, Options& options) {
     if (argc < 2) return UsageError("no command given");
     options.command = argv[1];
     if (options.command == "-h" || options.command == "--help") {
-        std::fputs(kUsage, stdout);
+        std::fputs(Usage().c_str(), stdout);
         return -1;
     }
-    if (options.command != "info" && options.command != "obj" && options.command != "ma" &&
-        options.command != "x" && options.command != "tags" && options.command != "xmodel-export" &&
-        options.command != "gltf" && options.command != "retrieve")
+    if (options.command != kInfo.command && options.command != kRetrieve.command &&
+        !FindExportFormat(options.command))
         return UsageError("unknown command '" + options.command + "'");
     ExportOptions& e = options.exportOptions;
     for (int i = 2; i < argc; ++i) {
@@ -324,7 +327,7 @@ int ParseArguments(int argc, char** argv, Options& options) {
         }
     }
     if (options.descriptors.empty()) return UsageError("no descriptor given");
-    if (options.command == "retrieve" && options.gameFolder.empty())
+    if (options.command == kRetrieve.command && options.gameFolder.empty())
         return UsageError("retrieve takes the game's folder (--game-folder DIR)");
     return 0;
 }
@@ -349,7 +352,7 @@ int main(int argc, char** argv) {
         outputNames[i] = OutputNames(options.descriptors[i], options);
         std::string folder, name;
         SplitDescriptor(options.descriptors[i], folder, name);
-        if (options.command != "info" && modelFolders.insert(folder).second) EnsureObjFolder(folder);
+        if (options.command != kInfo.command && modelFolders.insert(folder).second) EnsureObjFolder(folder);
     }
 
     std::vector<JobReporter> jobs(count);

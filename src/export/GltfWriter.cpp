@@ -5,12 +5,13 @@
 
 #include "GltfTextures.h"
 #include "MeshTriangles.h"
-#include "ModelExporter.h"
+#include "ExportOutput.h"
+#include "FormatWriters.h"
 #include "TextFile.h"
 
 #include "model/FileIo.h"
+#include "model/Generation.h"
 #include "model/Material.h"
-#include "model/ModelVersion.h"
 #include "model/Text.h"
 #include "model/Xmodel.h"
 
@@ -218,17 +219,19 @@ void Put32(std::string& out, uint32_t value) {
 
 } // namespace
 
-Status ModelExporter::WriteGltf(const CXmodel& model, int lod) {
+Status WriteGltf(const ExportSettings& settings, const CXmodel& model, int lod) {
     TextFile out;
-    if (Status opened = OpenLodOutput(out, model, lod, ".glb"); !opened) return opened;
+    if (Status opened = OpenLodOutput(out, settings, model, lod, ".glb"); !opened) return opened;
     const XmodelLod& lodRecord = model.lods[lod];
-    if (out.superseded()) return Finish(out);
+    if (out.superseded()) return FinishOutput(out, settings);
 
     const std::span<const XmodelMesh> meshes = model.loadedMeshes;
     const XmodelSkeleton& skeleton = model.skeleton;
     const size_t boneCount = skeleton.bones.size();
     const bool skinned = boneCount >= 2;
-    const bool strips = model.version == kVersionUO;
+    const Generation& generation = GenerationOrNone(model.version);
+    const bool strips = generation.triangleStrips;
+    const bool materialsAreSkins = generation.materialsAreSkins;
     BinaryBuffer buffer;
     std::vector<std::string> nodes, materials, textures, images, primitives;
     std::map<std::string, int> materialIndex;
@@ -236,7 +239,7 @@ Status ModelExporter::WriteGltf(const CXmodel& model, int lod) {
     std::vector<std::string> untextured;
     std::vector<bool> materialHasNormalMap; // per glTF material
     TextureCache localCache;
-    TextureCache& cache = settings_.textures ? *settings_.textures : localCache;
+    TextureCache& cache = settings.textures ? *settings.textures : localCache;
     const std::string imageFolder = model.folder + (strips ? "/../skins/" : "/../images/");
 
     // A texture of the material's image for its role; -1 when there is none to embed.
@@ -265,8 +268,8 @@ Status ModelExporter::WriteGltf(const CXmodel& model, int lod) {
         const CMaterial& m = lodRecord.materials[meshIndex];
         if (auto found = materialIndex.find(m.name); found != materialIndex.end()) return found->second;
         // Version 14 materials are their textures' names.
-        const int colour = texture(strips ? m.name : m.GetColorMap(), TextureRole::Colour, m.name);
-        const int normal = strips ? -1 : texture(m.GetMap(CMaterial::Normal), TextureRole::Normal, m.name);
+        const int colour = texture(materialsAreSkins ? m.name : m.GetColorMap(), TextureRole::Colour, m.name);
+        const int normal = materialsAreSkins ? -1 : texture(m.GetMap(CMaterial::Normal), TextureRole::Normal, m.name);
         std::string json =
             "{\"name\":" + JsonString(m.name) + ",\"doubleSided\":true,\"pbrMetallicRoughness\":{";
         if (colour >= 0) json += "\"baseColorTexture\":{\"index\":" + std::to_string(colour) + "},";
@@ -521,9 +524,9 @@ Status ModelExporter::WriteGltf(const CXmodel& model, int lod) {
         std::string text = "The glTF file " + out.path() + " leaves materials untextured:";
         for (const std::string& line : untextured)
             text += "\n  " + line;
-        settings_.report().Message(text);
+        settings.report().Message(text);
     }
-    return Finish(out);
+    return FinishOutput(out, settings);
 }
 
 } // namespace corvane

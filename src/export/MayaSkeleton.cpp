@@ -5,6 +5,7 @@
 #include "TextFile.h"
 
 #include "model/FileIo.h"
+#include "model/Generation.h"
 #include "model/Text.h"
 
 #include <map>
@@ -256,14 +257,15 @@ Status WriteMelScript(const CXmodel& model, const XmodelSkeleton& skeleton,
     }
 
     out.Write("global proc BindMeshes()\n{\n");
+    const bool keepsRotation = GenerationOrNone(model.version).mayaBindKeepsRotation;
     for (size_t i = 0; i < meshes.size(); ++i) {
         if (!BoundWhole(meshes[i], skeleton)) continue;
         const XmodelBone& bone = skeleton.bones[meshes[i].rigidBone];
         const std::string j = BoneName(skeleton, meshes[i].rigidBone);
-        if (model.version == kVersionCoD2) out.Print(kMelRotate, j, 0.0, 0.0, 0.0);
+        if (keepsRotation) out.Print(kMelRotate, j, 0.0, 0.0, 0.0);
         out.Print("\tskinCluster -tsb -mi 0 %s Mesh%d;\n", j, static_cast<int>(i));
         out.Print("\tprintln(\"Mesh%d bound to %s\");\n", static_cast<int>(i), j);
-        if (model.version == kVersionCoD2)
+        if (keepsRotation)
             out.Print(kMelRotate, j, bone.angles[0], bone.angles[1], bone.angles[2]);
     }
     out.Write("}\n\n");

@@ -3,6 +3,7 @@
 #include "ModelExporter.h"
 #include "TextFile.h"
 
+#include "model/Generation.h"
 #include "model/Skeleton.h"
 #include "model/Text.h"
 #include "model/Xmodel.h"
@@ -92,18 +93,6 @@ std::string MaterialNameUO(const std::string& name) {
     return ReplaceAll(ReplaceAll(n, '-', '_'), '@', '_');
 }
 
-Status ModelExporter::OpenOutput(TextFile& out, const CXmodel& model, const std::string& name,
-                                 const char* extension) {
-    if (!IsSafeOutputName(name))
-        return Fail("Not written: the name \"" + name + extension + "\" would lead outside the obj folder.");
-    return out.Open(ObjFolder(model) + name + extension, settings_.writtenLater);
-}
-
-Status ModelExporter::OpenLodOutput(TextFile& out, const CXmodel& model, int lod, const char* extension) {
-    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return NoSuchLod(lod);
-    return OpenOutput(out, model, model.lods[lod].meshFileName, extension);
-}
-
 const XmodelSkeleton& ModelExporter::SkeletonOf(const CXmodel& model) {
     if (!settings_.truePose) return model.skeleton;
     if (truePoseOf_ != &model.skeleton || truePose_.bones.size() != model.skeleton.bones.size()) {
@@ -111,12 +100,6 @@ const XmodelSkeleton& ModelExporter::SkeletonOf(const CXmodel& model) {
         truePoseOf_ = &model.skeleton;
     }
     return truePose_;
-}
-
-Status ModelExporter::Finish(TextFile& out) {
-    Status committed = out.Commit();
-    if (committed) settings_.report().FileWritten(out.path());
-    return committed;
 }
 
 Status ModelExporter::WriteObj(const CXmodel& model, int lod, std::span<const XmodelMesh> meshes) {
@@ -261,7 +244,7 @@ Status ModelExporter::WriteMtl(const CXmodel& model, int lod) {
     if (lodRecord.present == 1 && lodRecord.materialCount > 0) {
         for (const CMaterial& material : lodRecord.materials) {
             if (!written.insert(material.name).second) continue;
-            if (model.version == kVersionUO) {
+            if (GenerationOrNone(model.version).materialsAreSkins) {
                 const std::string n = OneLine(MaterialNameUO(material.name));
                 out.Print("newmtl %s\nillum 4\nKd 0.00 0.00 0.00\nKa 0.00 0.00 0.00\nTf 1.00 1.00 1.00\n"
                           "map_Kd ../skins/%s\n",

@@ -1,6 +1,7 @@
 // The meshes of one LOD as a DirectX .X text file.
 
-#include "ModelExporter.h"
+#include "ExportOutput.h"
+#include "FormatWriters.h"
 #include "TextFile.h"
 
 #include "model/Text.h"
@@ -57,11 +58,11 @@ void WriteFaces(TextFile& out, const std::vector<uint16_t>& indices, const char*
 
 } // namespace
 
-Status ModelExporter::WriteX(const CXmodel& model, int lod) {
+Status WriteX(const ExportSettings& settings, const CXmodel& model, int lod) {
     TextFile out;
-    if (Status opened = OpenLodOutput(out, model, lod, ".x"); !opened) return opened;
+    if (Status opened = OpenLodOutput(out, settings, model, lod, ".x"); !opened) return opened;
     const XmodelLod& lodRecord = model.lods[lod];
-    if (out.superseded()) return Finish(out);
+    if (out.superseded()) return FinishOutput(out, settings);
     for (const char* text : kTemplates)
         out.Write(text);
 
@@ -108,7 +109,7 @@ Status ModelExporter::WriteX(const CXmodel& model, int lod) {
                                                      : std::string());
         out.Write("\t\t\t}\n\t\t}\n\t}\n}\n\n");
     }
-    return Finish(out);
+    return FinishOutput(out, settings);
 }
 
 } // namespace corvane

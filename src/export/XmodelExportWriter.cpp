@@ -2,9 +2,11 @@
 // model is compiled from, so that a recovered model can be edited and compiled again.
 
 #include "MeshTriangles.h"
-#include "ModelExporter.h"
+#include "ExportOutput.h"
+#include "FormatWriters.h"
 #include "TextFile.h"
 
+#include "model/Generation.h"
 #include "model/Skeleton.h"
 #include "model/Text.h"
 #include "model/Xmodel.h"
@@ -100,11 +102,11 @@ void WriteVertices(TextFile& out, std::span<const XmodelMesh> meshes, const Xmod
 
 } // namespace
 
-Status ModelExporter::WriteXmodelExport(const CXmodel& model, int lod) {
+Status WriteXmodelExport(const ExportSettings& settings, const CXmodel& model, int lod) {
     TextFile out;
-    if (Status opened = OpenLodOutput(out, model, lod, ".XMODEL_EXPORT"); !opened) return opened;
+    if (Status opened = OpenLodOutput(out, settings, model, lod, ".XMODEL_EXPORT"); !opened) return opened;
     const XmodelLod& lodRecord = model.lods[lod];
-    if (out.superseded()) return Finish(out);
+    if (out.superseded()) return FinishOutput(out, settings);
     const std::span<const XmodelMesh> meshes = model.loadedMeshes;
 
     out.Print("// Export filename: '%s'\n", OneLine(out.path()));
@@ -128,7 +130,7 @@ Status ModelExporter::WriteXmodelExport(const CXmodel& model, int lod) {
     std::vector<std::vector<std::array<uint16_t, 3>>> triangles;
     long long faces = 0;
     for (const XmodelMesh& mesh : meshes) {
-        triangles.push_back(TrianglesOf(mesh, model.version == kVersionUO));
+        triangles.push_back(TrianglesOf(mesh, GenerationOrNone(model.version).triangleStrips));
         faces += static_cast<long long>(triangles.back().size());
     }
     out.Print("NUMFACES %d\n", faces);
@@ -162,7 +164,7 @@ Status ModelExporter::WriteXmodelExport(const CXmodel& model, int lod) {
                   InQuotes(materials[m]->name), InQuotes(materials[m]->GetColorMap()));
         out.Write(kMaterialValues);
     }
-    return Finish(out);
+    return FinishOutput(out, settings);
 }
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 
 #include "ByteReader.h"
 #include "FileIo.h"
+#include "Generation.h"
 #include "ModelVersion.h"
 #include "Reporter.h"
 #include "Text.h"
@@ -54,7 +55,7 @@ std::string ResolveImageName(const std::string& imagesFolder, const std::string&
 
 CMaterial::CMaterial(int version, const std::string& materialsFolder, const std::string& materialName,
                      const ModelSettings& settings) {
-    if (version == kVersionUO) {
+    if (const Generation* generation = FindGeneration(version); generation && generation->materialsAreSkins) {
         name = materialName;
         maps["ColorMap"] = materialName;
         return;

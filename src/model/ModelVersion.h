@@ -1,6 +1,7 @@
 #pragma once
 // The model file versions, one per game generation. The same names stand for the generations
-// in class and function names (CXmodelUO, WriteObjUO).
+// in class and function names (CXmodelUO, WriteObjUO). What differs between them stands in
+// the generation table (Generation.h).
 
 namespace corvane {
 
@@ -11,10 +12,7 @@ enum ModelVersion : int {
     kVersionCoDBO = 62, // CoD BO
 };
 
-// Whether a model class exists for the version (14, 20, 25, 62).
-inline bool IsModelVersion(int version) {
-    return version == kVersionUO || version == kVersionCoD2 || version == kVersionCoD4 ||
-           version == kVersionCoDBO;
-}
+// Whether a model class exists for the version (a row of the generation table).
+bool IsModelVersion(int version);
 
 } // namespace corvane

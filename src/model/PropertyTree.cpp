@@ -1,6 +1,7 @@
 #include "PropertyTree.h"
 
 #include "FileIo.h"
+#include "Generation.h"
 #include "Material.h"
 #include "ModelFactory.h"
 #include "NumberFormat.h"
@@ -98,18 +99,20 @@ Result<bool> CDecodeCoD::Build(CXmodel& model, TreeItem& root, const std::string
     (void)model.Open(modelFolder, fileName); // a file that cannot be read fails as a descriptor
     if (Status descriptor = model.LoadDescriptor(); !descriptor) return Fail(descriptor.error());
     const std::string workingFolder = modelFolder + "/..";
-    const int version = model.version;
+    const Generation* generation = FindGeneration(model.version);
+    const bool hasPhysics = generation && generation->hasPhysics;
+    const bool hasBoSpecific = generation && generation->hasBoSpecific;
+    const bool materialsAreSkins = generation && generation->materialsAreSkins;
 
     // root.children: [0] "Tags", [1] "Surfaces"; "Physics" goes between them.
-    if ((version == kVersionCoD4 || version == kVersionCoDBO) &&
-        (!model.physicsPreset.empty() || !model.physicsConstraints.empty())) {
+    if (hasPhysics && (!model.physicsPreset.empty() || !model.physicsConstraints.empty())) {
         TreeItem physics;
         physics.text = "Physics";
         physics.kind = Kind::Physics;
         if (!model.physicsPreset.empty()) physics.Add("Preset = " + model.physicsPreset, Kind::Info);
         if (!model.physicsConstraints.empty())
             physics.Add("Constraints = " + model.physicsConstraints, Kind::Info);
-        if (version == kVersionCoDBO && !model.boSpecific.empty())
+        if (hasBoSpecific && !model.boSpecific.empty())
             physics.Add("CoD BO Specific = " + model.boSpecific, Kind::Info);
         root.children.insert(root.children.begin() + 1, std::move(physics));
     }
@@ -136,7 +139,7 @@ Result<bool> CDecodeCoD::Build(CXmodel& model, TreeItem& root, const std::string
         if (i == model.collisionLod) lodItem->Add("Collision LOD", Kind::CollisionInfo);
         lodItem->Add(Format("LOD Distance = %.2f", lod.distance), Kind::Info);
         TreeItem& materials = lodItem->Add("Materials", Kind::Heading);
-        if (version == kVersionUO)
+        if (materialsAreSkins)
             AddSkins(materials, lod, workingFolder);
         else
             AddMaterials(materials, lod, workingFolder, showMaps);
@@ -242,26 +245,12 @@ Result<TreeItem> BuildPropertyTree(const std::string& modelFolder, const std::st
     TreeItem root = BareTree(fileName);
     const std::string path = modelFolder + "/" + fileName;
     const int versionByte = ReadVersionByte(path);
-    Result<bool> built = Fail("");
-    switch (versionByte) {
-    case kVersionUO:
-        built = CDecodeUO().BuildTree(root, modelFolder, fileName, options.settings);
-        break;
-    case kVersionCoD2:
-        built = CDecodeCoD2(options.showMaps).BuildTree(root, modelFolder, fileName, options.settings);
-        break;
-    case kVersionCoD4:
-        built = CDecodeCoD4(options.showMaps)
-                    .BuildTree(root, modelFolder, fileName, options.isCoD5, options.settings);
-        break;
-    case kVersionCoDBO:
-        built = CDecodeCoDBO(options.showMaps).BuildTree(root, modelFolder, fileName, options.settings);
-        break;
-    default:
+    const Generation* generation = FindGeneration(versionByte);
+    if (!generation)
         return Fail(versionByte < 0 ? "Cannot read " + path + "."
                                     : path + " is an xmodel of version " + std::to_string(versionByte) +
                                           ", which is not supported.");
-    }
+    Result<bool> built = generation->buildTree(root, modelFolder, fileName, options);
     if (!built) return Fail(built.error());
     return root;
 }

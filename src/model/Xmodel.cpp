@@ -2,6 +2,7 @@
 
 #include "ByteReader.h"
 #include "FileIo.h"
+#include "Generation.h"
 #include "ModelWriter.h"
 #include "PreviewRenderer.h"
 #include "Skeleton.h"
@@ -26,7 +27,12 @@ Reporter& SilentReporter() {
 }
 
 CXmodel::CXmodel(int expectedVersion, const ModelSettings& settings)
-    : settings_(settings), expectedVersion_(expectedVersion) {}
+    : settings_(settings), expectedVersion_(expectedVersion), generation_(FindGeneration(expectedVersion)) {
+    if (generation_) {
+        lodSlots_ = generation_->lodSlots;
+        previewKind_ = generation_->previewKind;
+    }
+}
 
 CXmodel::~CXmodel() = default;
 
@@ -36,7 +42,7 @@ Status CXmodel::WriteTagReport(const std::string& name) {
 
 void CXmodel::LoadParts() {
     ReadSkeleton();
-    if (expectedVersion_ != kVersionUO) ReadHitBoxes();
+    if (!generation_ || !generation_->hitBoxesInSkeleton) ReadHitBoxes();
 }
 
 void CXmodel::SetZAxisVertical(bool vertical) {
@@ -275,7 +281,7 @@ void CXmodel::ReadSkeleton() {
     // Models that share their first mesh file share their skeleton file: it is read once.
     auto file = IsPlainFileName(name) ? ReadSharedFile(ResolveAssetPath(partsPath))
                                       : Fail("the name \"" + name + "\" is not a file name");
-    const bool hitBoxAfterName = expectedVersion_ == kVersionUO;
+    const bool hitBoxAfterName = generation_ && generation_->hitBoxesInSkeleton;
     if (!file) {
         // A missing skeleton file is common (static props); only a refused one is worth a word.
         if (IsPlainFileName(name) && FileExists(ResolveAssetPath(partsPath)))
@@ -316,7 +322,7 @@ Status CXmodel::LoadSurfaces(int lod, bool forPreview) {
 
 void CXmodel::HandToRenderer() {
     if (!renderer_) return;
-    renderer_->SetImageFolder(folder, previewKind_ == PreviewKind::UO);
+    renderer_->SetImageFolder(folder, generation_ && generation_->materialsAreSkins);
     renderer_->SetMeshes(loadedMeshes, lods);
     // The CoD4 preview draws no skeleton.
     if (previewKind_ != PreviewKind::CoD4) renderer_->SetSkeleton(skeleton);

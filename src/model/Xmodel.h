@@ -22,6 +22,7 @@ class TextFile;
 class IModelWriter;
 class IPreviewRenderer;
 class CXmodelSurface;
+struct Generation;
 struct PreviewSurface;
 
 // What the preview draws a model's meshes as; none for mesh holders.
@@ -156,6 +157,8 @@ class CXmodel {
     const ModelSettings& settings() const { return settings_; }
     bool hasLodTable() const { return hasLodTable_; }
     PreviewKind previewKind() const { return previewKind_; }
+    // The row of the model's generation; null for the bare base.
+    const Generation* generation() const { return generation_; }
 
     int32_t lodCount = 0;
     std::string folder;
@@ -194,6 +197,7 @@ class CXmodel {
 
     ModelSettings settings_;
     const int expectedVersion_;
+    const Generation* const generation_; // the row of expectedVersion_; null for the bare base
     int lodSlots_ = 4;
     PreviewKind previewKind_ = PreviewKind::None;
 
@@ -225,7 +229,11 @@ class CXmodel {
 // The mesh holder of a generation: it opens one mesh file and decodes its meshes.
 class CXmodelSurface : public CXmodel {
   public:
-    using CXmodel::CXmodel;
+    // Mesh holders draw nothing in the preview.
+    explicit CXmodelSurface(int expectedVersion = 0, const ModelSettings& settings = {})
+        : CXmodel(expectedVersion, settings) {
+        previewKind_ = PreviewKind::None;
+    }
 
     // Reads the opened mesh file and decodes it.
     virtual Status DecodeSurfaces(const XmodelSkeleton& skeleton);

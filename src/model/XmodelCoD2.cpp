@@ -10,7 +10,6 @@ namespace corvane {
 // The version 20 file layout.
 namespace cod2 {
 
-constexpr int kLodSlots = 4;
 // Descriptor: version and a flags byte, passed over, the bounds, then the LOD table.
 constexpr size_t kDescriptorHeaderSize = 3;
 // Mesh block: a header byte, vertex and triangle counts, the owning bone (0xFFFF: weighted),
@@ -64,8 +63,6 @@ void ReadVertexStart(ByteReader& r, XmodelVertex& v) {
 } // namespace
 
 CXmodelCoD2::CXmodelCoD2(const ModelSettings& settings) : CXmodel(kVersionCoD2, settings) {
-    lodSlots_ = cod2::kLodSlots;
-    previewKind_ = PreviewKind::CoD2;
 }
 
 CXmodelCoD2::~CXmodelCoD2() = default;

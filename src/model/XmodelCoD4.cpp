@@ -8,7 +8,6 @@ namespace corvane {
 // The version 25 file layout.
 namespace cod4 {
 
-constexpr int kLodSlots = 4;
 // Descriptor: version, a flags byte, the bounds, the physics preset name (and for CoD5 the
 // constraints name), then the LOD table.
 // Mesh block: three unused bytes, vertex and triangle counts, the bone-group list ended by a
@@ -36,8 +35,6 @@ void ReadVertexStart(ByteReader& r, XmodelVertex& v) {
 
 CXmodelCoD4::CXmodelCoD4(uint8_t cod5, const ModelSettings& settings)
     : CXmodel(kVersionCoD4, settings), isCoD5(cod5) {
-    lodSlots_ = cod4::kLodSlots;
-    previewKind_ = PreviewKind::CoD4;
 }
 
 CXmodelCoD4::~CXmodelCoD4() = default;

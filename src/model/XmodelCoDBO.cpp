@@ -11,7 +11,6 @@ namespace corvane {
 // The version 62 file layout.
 namespace codbo {
 
-constexpr int kLodSlots = 4;
 // Descriptor: version, a flags byte, three unused bytes, the bounds, the physics preset,
 // constraints and BO-specific names, four unused bytes, then the LOD table.
 constexpr size_t kUnusedAfterFlags = 3;
@@ -67,8 +66,6 @@ void ReadRecord(const uint8_t* record, size_t positionOffset, XmodelVertex& v) {
 } // namespace
 
 CXmodelCoDBO::CXmodelCoDBO(const ModelSettings& settings) : CXmodel(kVersionCoDBO, settings) {
-    lodSlots_ = codbo::kLodSlots;
-    previewKind_ = PreviewKind::CoDBO;
 }
 
 CXmodelCoDBO::~CXmodelCoDBO() = default;

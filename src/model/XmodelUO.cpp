@@ -8,7 +8,6 @@ namespace corvane {
 // The version 14 file layout.
 namespace uo {
 
-constexpr int kLodSlots = 3;
 // Descriptor: version, the bounds (stored, but not kept for version 14), then the LOD table.
 constexpr size_t kUnusedBoundsSize = 24;
 // Mesh header: an unused byte, the vertex count, an unused uint16, the face list count and
@@ -42,8 +41,6 @@ void MoveToBone(XmodelVertex& v, unsigned bone, const XmodelSkeleton& skeleton) 
 } // namespace
 
 CXmodelUO::CXmodelUO(const ModelSettings& settings) : CXmodel(kVersionUO, settings) {
-    lodSlots_ = uo::kLodSlots;
-    previewKind_ = PreviewKind::UO;
 }
 
 CXmodelUO::~CXmodelUO() = default;

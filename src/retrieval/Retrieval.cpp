@@ -1,7 +1,7 @@
 #include "Retrieval.h"
 
 #include "model/FileIo.h"
-#include "model/ModelVersion.h"
+#include "model/Generation.h"
 #include "model/Text.h"
 
 #include "Conversion.h"
@@ -98,8 +98,8 @@ class Archives {
     };
 
     Archives(const RetrievalSettings& settings) {
-        const bool pk3 = settings.modelVersion == kVersionUO;
-        const std::string prefix = pk3 ? "pak" : "iw_", suffix = pk3 ? ".pk3" : ".iwd";
+        const Generation& generation = GenerationOrNone(settings.modelVersion);
+        const std::string prefix = generation.archivePrefix, suffix = generation.archiveSuffix;
         const std::string main = settings.gameFolder + "/main";
         std::vector<std::string> names;
         if (DIR* dir = opendir(main.c_str())) {
@@ -180,7 +180,7 @@ Retriever::Retriever(RetrievalSettings settings) : settings_(std::move(settings)
 Retriever::~Retriever() = default;
 
 bool Retriever::FindInGameRaw(const std::string& name, const std::string& subfolder) {
-    if (settings_.modelVersion != kVersionCoD4 && settings_.modelVersion != kVersionCoDBO) return false;
+    if (!GenerationOrNone(settings_.modelVersion).hasRawFolder) return false;
     if (!IsPlainFileName(name)) return false;
     const std::string source = ResolveAssetPath(
         (settings_.rawGameFolder.empty() ? settings_.gameFolder : settings_.rawGameFolder) + "/raw/" + subfolder + "/" + name);
@@ -269,11 +269,10 @@ bool Retriever::ExtractFromArchives(const std::string& name, const std::string& 
 
 bool Retriever::RunArchiver(const std::string& name, bool overwrite) {
     // WinRAR's command line as an argument list: nothing in a name can reach a shell.
-    const bool pk3 = settings_.modelVersion == kVersionUO;
     std::vector<std::string> args = {settings_.archiverProgram, "x", "-INUL"};
     if (overwrite) args.push_back("-y");
     args.push_back("-IBCK");
-    args.push_back(settings_.gameFolder + (pk3 ? "/main/pak*.pk3" : "/main/iw_*.iwd"));
+    args.push_back(settings_.gameFolder + "/main/" + GenerationOrNone(settings_.modelVersion).ArchiveMask());
     args.push_back(name + "*");
     args.push_back(settings_.workingFolder + "/");
     std::vector<char*> argv;

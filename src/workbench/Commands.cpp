@@ -7,11 +7,11 @@
 #include "QtText.h"
 #include "SetupDlg.h"
 
-#include "export/ExportDriver.h"
+#include "export/ExportFormats.h"
 #include "export/GltfTextures.h"
 #include "model/FileIo.h"
 #include "model/ModelFactory.h"
-#include "model/ModelVersion.h"
+#include "model/Generation.h"
 #include "preview/PreviewWindow.h"
 #include "retrieval/Retrieval.h"
 #include "tintora.h"
@@ -185,7 +185,7 @@ void CCorvaneView::ExportObj() {
     if (!root || !selected) return;
     const int lod = exportAll_->isChecked() ? -1 : FactsOf(selected).data;
     const std::string name = ToPath(root->text(0));
-    scope.Report(ExportObjFiles(lod, ModelFolder(), name, CurrentExportOptions(scope)));
+    scope.Report(ExportFiles(ExportFormatOf("obj"), lod, ModelFolder(), name, CurrentExportOptions(scope)));
     AddRecentFile(name);
     desktop_.Beep();
 }
@@ -245,19 +245,17 @@ void CCorvaneView::ExportMa() {
         scope.Message(ModelFolder() + "/" + name + " was not found.");
         return;
     }
-    if (version < kVersionCoD2) {
-        scope.Message("Sorry, only CoD2/4/5 can be exported Maya ASCII.");
-        return;
-    }
-    const int lod = exportAll_->isChecked() ? -1 : FactsOf(selected).data;
+    const ExportFormat& format = ExportFormatOf("ma");
     ExportOptions options = CurrentExportOptions(scope);
+    if (!format.refuse(version, name, options)) return; // the user has been told
+    const int lod = exportAll_->isChecked() ? -1 : FactsOf(selected).data;
     options.askBindSkin = [this] {
         QApplication::setOverrideCursor(Qt::ArrowCursor);
         const bool yes = desktop_.AskYesNo(this, tr("Do you want the skin bound to the skeleton?"), kCaption);
         QApplication::restoreOverrideCursor();
         return yes;
     };
-    scope.Report(ExportMaFiles(lod, ModelFolder(), name, options));
+    scope.Report(ExportFiles(format, lod, ModelFolder(), name, options));
     AddRecentFile(name);
     desktop_.Beep();
 }
@@ -269,7 +267,7 @@ void CCorvaneView::ExportX() {
     if (!root || !selected) return;
     const std::string name = ToPath(root->text(0));
     const Status written =
-        ExportXFile(FactsOf(selected).data, ModelFolder(), name, CurrentExportOptions(scope));
+        ExportFiles(ExportFormatOf("x"), FactsOf(selected).data, ModelFolder(), name, CurrentExportOptions(scope));
     scope.Report(written);
     if (!written) return;
     AddRecentFile(name);
@@ -288,7 +286,7 @@ void CCorvaneView::ExportGlb() {
     ExportOptions options = CurrentExportOptions(scope);
     TextureCache textures; // each image decoded once for all the LODs
     options.writer.textures = &textures;
-    scope.Report(ExportGltfFiles(lod, ModelFolder(), name, options));
+    scope.Report(ExportFiles(ExportFormatOf("gltf"), lod, ModelFolder(), name, options));
     AddRecentFile(name);
     desktop_.Beep();
 }
@@ -299,7 +297,7 @@ void CCorvaneView::ViewTags() {
     const std::string name = ToPath(root->text(0));
     {
         CommandScope scope(this, desktop_, tr("View tags"));
-        scope.Report(WriteTagReportFor(ModelFolder(), name, CurrentExportOptions(scope)));
+        scope.Report(ExportFiles(ExportFormatOf("tags"), 0, ModelFolder(), name, CurrentExportOptions(scope)));
     }
     desktop_.OpenDocument(FromPath(workingFolder_ + "/obj/" + name + "_tags.html"));
 }
@@ -352,7 +350,8 @@ void CCorvaneView::ViewImage() {
     const QTreeWidgetItem* selected = SelectedTreeItem();
     if (!selected) return;
     const std::string name = ItemFileName(ToLatin1(selected->text(0)));
-    const std::string path = workingFolder_ + (modelVersion_ == kVersionUO ? "/skins/" : "/images/") + name;
+    const std::string path =
+        workingFolder_ + "/" + GenerationOrNone(modelVersion_).TextureFolder() + "/" + name;
     const QString program = FromPath(viewerCommand_);
     if (name.find('"') != std::string::npos || !desktop_.RunAndWait(program, {FromPath(path)}))
         desktop_.Message(nullptr, program + " \"" + FromPath(path) + "\"",
@@ -374,6 +373,11 @@ void CCorvaneView::OpenTreeFolder() {
     desktop_.ShowInFileManager(FromPath(path));
 }
 
+std::string CCorvaneView::gamePath(const std::string& key) const {
+    const auto found = gamePaths_.find(key);
+    return found == gamePaths_.end() ? std::string() : found->second;
+}
+
 RetrievalSettings CCorvaneView::CurrentRetrievalSettings(Reporter& reporter) const {
     RetrievalSettings settings;
     settings.modelVersion = modelVersion_;
@@ -381,22 +385,11 @@ RetrievalSettings CCorvaneView::CurrentRetrievalSettings(Reporter& reporter) con
     settings.convertTildes = convertTildesSwitch_;
     settings.archiverProgram = settings_.GetProfileString(kSectionPaths, "WinRAR");
     settings.reporter = &reporter;
-    switch (modelVersion_) {
-    case kVersionCoDBO:
-        settings.gameFolder = gamePaths_[kGameCoDBO];
-        break;
-    case kVersionCoD4:
-        settings.gameFolder = gamePaths_[isCoD5_ ? kGameCoD5 : kGameCoD4];
-        settings.rawGameFolder = gamePaths_[kGameCoD4];
-        break;
-    case kVersionCoD2:
-        settings.gameFolder = gamePaths_[kGameCoD2];
-        break;
-    case kVersionUO:
-        settings.gameFolder = gamePaths_[kGameCoD];
-        break;
-    default:
-        break;
+    if (const Generation* generation = FindGeneration(modelVersion_)) {
+        const char* game = isCoD5_ && generation->cod5GameKey ? generation->cod5GameKey : generation->gameKey;
+        settings.gameFolder = gamePath(game);
+        // CoD5 has no raw folder of its own: the files come from CoD4's.
+        if (generation->hasRawFolder) settings.rawGameFolder = gamePath(generation->gameKey);
     }
     return settings;
 }
@@ -466,9 +459,8 @@ void CCorvaneView::RunSettings() {
     if (dialog.exec() != QDialog::Accepted) return;
     const std::string winRar = settings_.GetProfileString(kSectionPaths, "WinRAR");
     if (!winRar.empty()) winRarPath_ = winRar;
-    const char* names[6] = {"CoD", "CoDUO", "CoD2", "CoD4", "CoD5", "CoDBO"};
-    for (int game = 0; game < 6; ++game)
-        if (std::string path = settings_.ReadGamePath(names[game]); !path.empty()) gamePaths_[game] = path;
+    for (const std::string& key : GameFolderKeys())
+        if (std::string path = settings_.ReadGamePath(key); !path.empty()) gamePaths_[key] = path;
     keepCopy_ = dialog.keepCopy();
     numMru_ = dialog.numMru();
 }

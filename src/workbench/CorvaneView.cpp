@@ -6,7 +6,7 @@
 #include "WineRegistry.h"
 
 #include "model/FileIo.h"
-#include "model/ModelVersion.h"
+#include "model/Generation.h"
 #include "model/PropertyTree.h"
 #include "tintora.h"
 
@@ -126,11 +126,8 @@ CCorvaneView::CCorvaneView(const ViewEnvironment& environment, QWidget* parent)
                            environment_.winePrefix))
         winRarPath_ = found;
 
-    gamePaths_[kGameCoDBO] = settings_.ReadGamePath("CoDBO");
-    gamePaths_[kGameCoD5] = settings_.ReadGamePath("CoD5");
-    gamePaths_[kGameCoD4] = settings_.ReadGamePath("CoD4");
-    gamePaths_[kGameCoD2] = settings_.ReadGamePath("CoD2");
-    gamePaths_[kGameCoD] = settings_.ReadGamePath("CoD");
+    for (const std::string& key : GameFolderKeys())
+        gamePaths_[key] = settings_.ReadGamePath(key);
     numMru_ = std::clamp(settings_.GetProfileInt(kSectionSettings, "NumMRU", 5), 0, 50);
 }
 
@@ -405,7 +402,7 @@ void CCorvaneView::SelectWorkingFolder() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     workingFolder_ = WorkingFolderOfEntry(ToPath(workingFolders_->currentText()));
     settings_.WriteProfileString(kSectionSettings, "WorkingFolder", workingFolder_);
-    isCoD5_ = IsCoD5Folder(gamePaths_[kGameCoD5], workingFolder_);
+    isCoD5_ = IsCoD5Folder(gamePath("CoD5"), workingFolder_);
     (void)EnsureWorkingFolders();
     lastListSelection_ = -1;
     RefreshFileList();
@@ -432,7 +429,7 @@ bool CCorvaneView::EnsureWorkingFolders() {
 
 void CCorvaneView::ChooseWorkingFolder() {
     std::string start = workingFolder_;
-    if (start.empty()) start = gamePaths_[kGameCoD4] + "raw";
+    if (start.empty()) start = gamePath("CoD4") + "raw";
     QString chosen = FromPath(start);
     if (!desktop_.ChooseFolder(this, chosen, tr("Choose the working folder"))) return;
     workingFolder_ = ToPath(chosen);

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,7 +97,8 @@ class CCorvaneView : public QWidget {
     bool viewerFound() const { return viewerFound_; }
     bool winRarFound() const { return winRarFound_; }
     int numMru() const { return numMru_; }
-    const std::string& gamePath(int game) const { return gamePaths_[game]; }
+    // The game folder of a "Paths" setting ("CoD4"), as last read; empty when not set.
+    std::string gamePath(const std::string& key) const;
     // The facts of a tree item for the rules.
     static ItemFacts FactsOf(const QTreeWidgetItem* item);
 
@@ -167,7 +169,7 @@ class CCorvaneView : public QWidget {
     bool viewerFound_ = false;
     std::string winRarPath_;
     bool winRarFound_ = false;
-    std::string gamePaths_[6]; // CoD, CoDUO, CoD2, CoD4, CoD5, CoDBO
+    std::map<std::string, std::string> gamePaths_; // by their settings' names (the generations' game keys)
     bool zAxisVertical_ = false;
     bool showMaps_ = true;            // "Show material maps in tree" as last taken from the form
     bool convertTildesSwitch_ = true; // image names with '~' turned into '_'
@@ -203,8 +205,5 @@ class CCorvaneView : public QWidget {
     QCheckBox* deleteRetrieved_ = nullptr;
     QCheckBox* zAxis_ = nullptr;
 };
-
-// Game indices of the view's game folders.
-enum GameIndex { kGameCoD, kGameCoDUO, kGameCoD2, kGameCoD4, kGameCoD5, kGameCoDBO };
 
 } // namespace corvane

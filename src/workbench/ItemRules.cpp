@@ -1,5 +1,6 @@
 #include "ItemRules.h"
 
+#include "model/Generation.h"
 #include "model/Text.h"
 
 namespace corvane {
@@ -52,9 +53,9 @@ CommandStates CommandsForSelection(const ItemFacts& item, int modelFileVersion, 
     CommandStates states;
     if (IsSurfaceItem(item)) {
         states.preview = states.exportObj = states.exportObjTo = true;
-        states.exportMa = modelFileVersion >= 20;
-        // The DirectX writer reads the mesh layouts of versions 25 and 62 only.
-        states.exportX = modelFileVersion == 25 || modelFileVersion == 62;
+        const Generation* era = GenerationUpTo(modelFileVersion);
+        states.exportMa = era && era->exportsMaya;
+        states.exportX = GenerationOrNone(modelFileVersion).exportsX;
         states.showDestructible = Contains(AsciiLowercase(item.text), "destructible_mp");
     }
     states.convert = IsConvertibleItem(item);

@@ -1,0 +1,189 @@
+#include "ExportFormats.h"
+
+#include "FormatWriters.h"
+
+#include "model/FileIo.h"
+#include "model/Generation.h"
+#include "model/ModelFactory.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace corvane {
+
+namespace {
+
+// The model of the descriptor, opened, with descriptor and skeleton read; fails when the file
+// cannot be read or is of no model version. A descriptor that yields no LOD table still gets
+// its (empty) exports, but the command fails.
+Result<std::unique_ptr<CXmodel>> LoadModel(int versionByte, const std::string& xmodelFolder,
+                                           const std::string& fileName, const ExportOptions& options,
+                                           ExportFailures& failures) {
+    const std::string path = xmodelFolder + "/" + fileName;
+    if (versionByte < 0) return Fail("Cannot read " + path + ".");
+    if (!IsModelVersion(versionByte))
+        return Fail(path + " is an xmodel of version " + std::to_string(versionByte) +
+                    ", which is not supported.");
+    std::unique_ptr<CXmodel> model = CreateModel(versionByte, options.isCoD5, options.model);
+    (void)model->Open(xmodelFolder, fileName); // a file that cannot be read fails as a descriptor
+    failures.Add(model->LoadDescriptor());
+    model->LoadParts();
+    return model;
+}
+
+bool LoadLod(CXmodel& model, int lod, ExportFailures& failures) {
+    Status loaded = model.LoadSurfaces(lod, false);
+    if (!loaded) failures.AddLodFailure(lod, loaded);
+    return loaded.ok();
+}
+
+// OBJ: how a LOD that fails is handled is the generation's.
+LodStep WriteObjLod(ModelExporter& exporter, CXmodel& model, int lod, ExportFailures& failures) {
+    switch (GenerationOrNone(model.version).objLodPolicy) {
+    case ObjLodPolicy::LoadsItself: {
+        failures.Add(model.WriteMtl(lod));
+        Status written = exporter.WriteObjUO(model, lod);
+        if (!written && model.loadedMeshCount == 0)
+            failures.AddLodFailure(lod, written);
+        else
+            failures.Add(written);
+        return LodStep::Next;
+    }
+    case ObjLodPolicy::MtlFirst:
+        failures.Add(model.WriteMtl(lod));
+        if (LoadLod(model, lod, failures)) failures.Add(model.WriteObj(lod, model.loadedMeshes));
+        return LodStep::Next;
+    case ObjLodPolicy::StopAtFailed:
+        break;
+    }
+    if (!LoadLod(model, lod, failures)) return LodStep::Stop;
+    failures.Add(model.WriteMtl(lod));
+    failures.Add(model.WriteObj(lod, model.loadedMeshes));
+    return LodStep::Next;
+}
+
+Status RefuseMaya(int versionByte, const std::string&, const ExportOptions& options) {
+    // Judged by the era, so that an unknown byte below the first Maya generation is refused too.
+    const Generation* era = GenerationUpTo(versionByte);
+    if (versionByte < 0 || (era && era->exportsMaya)) return {};
+    options.writer.report().Message("Sorry, only CoD2/4/5 can be exported Maya ASCII.");
+    return Fail("");
+}
+
+void AskBindSkin(CXmodel& model, const ExportOptions& options) {
+    if (model.skeleton.boneCount >= 2 && options.askBindSkin) model.bindSkin = options.askBindSkin() ? 1 : 0;
+}
+
+// A LOD that fails stops the export; what was written for earlier LODs stays.
+LodStep WriteMaLod(ModelExporter&, CXmodel& model, int lod, ExportFailures& failures) {
+    if (!LoadLod(model, lod, failures)) return LodStep::Stop;
+    failures.Add(model.WriteMa(lod, model.loadedMeshes));
+    return LodStep::Next;
+}
+
+Status RefuseX(int versionByte, const std::string& fileName, const ExportOptions&) {
+    if (!IsModelVersion(versionByte) || GenerationOrNone(versionByte).exportsX) return {};
+    return Fail("The .X export takes version " +
+                VersionsWhere([](const Generation& generation) { return generation.exportsX; }) +
+                " models only; " + fileName + " is of version " + std::to_string(versionByte) + ".");
+}
+
+LodStep WriteXLod(ModelExporter& exporter, CXmodel& model, int lod, ExportFailures& failures) {
+    if (!LoadLod(model, lod, failures)) return LodStep::Stop;
+    failures.Add(WriteX(exporter.settings(), model, lod));
+    return LodStep::Next;
+}
+
+// Formats written LOD by LOD: a LOD that fails is reported and the others are still written.
+template <Status (*Write)(const ExportSettings&, const CXmodel&, int)>
+LodStep WriteEachLod(ModelExporter& exporter, CXmodel& model, int lod, ExportFailures& failures) {
+    if (LoadLod(model, lod, failures)) failures.Add(Write(exporter.settings(), model, lod));
+    return LodStep::Next;
+}
+
+// clang-format off
+const ExportFormat kFormats[] = {
+    {.command = "obj", .help = "export .obj and .mtl files and the tag report to the obj folder",
+     .actionText = "Export .OBJ", .allLods = true, .exactLod = false, .tagReport = true,
+     .refuse = nullptr, .prepare = nullptr, .writeLod = WriteObjLod},
+    {.command = "ma", .help = "export Maya ASCII scenes (.ma) with MEL binding scripts (.mel) and the tag report",
+     .actionText = "Export .MA", .allLods = true, .exactLod = false, .tagReport = true,
+     .refuse = RefuseMaya, .prepare = AskBindSkin, .writeLod = WriteMaLod},
+    {.command = "x", .help = "export one LOD as a DirectX .x file",
+     .actionText = "Export .X", .allLods = false, .exactLod = true, .tagReport = false,
+     .refuse = RefuseX, .prepare = nullptr, .writeLod = WriteXLod},
+    {.command = "tags", .help = "write the tag report <name>_tags.html to the obj folder",
+     .actionText = "View tags", .allLods = false, .exactLod = false, .tagReport = true,
+     .refuse = nullptr, .prepare = nullptr, .writeLod = nullptr},
+    {.command = "xmodel-export",
+     .help = "write the mod tools' XMODEL_EXPORT text (version 6) of the LOD, bones in the\n"
+             "true bind pose",
+     .actionText = nullptr, .allLods = true, .exactLod = false, .tagReport = false,
+     .refuse = nullptr, .prepare = nullptr, .writeLod = WriteEachLod<WriteXmodelExport>},
+    {.command = "gltf",
+     .help = "write the LOD as glTF 2.0 (.glb): meshes, skeleton and skin, materials with their\n"
+             "textures embedded as PNG; metres, +Y up",
+     .actionText = "Export .GLB", .allLods = true, .exactLod = false, .tagReport = false,
+     .refuse = nullptr, .prepare = nullptr, .writeLod = WriteEachLod<WriteGltf>},
+};
+// clang-format on
+
+} // namespace
+
+void ExportFailures::Add(const std::string& text) {
+    if (!text_.empty()) text_ += '\n';
+    text_ += text;
+    failed_ = true;
+}
+
+void ExportFailures::AddLodFailure(int lod, const Status& loaded) {
+    Add("LOD " + std::to_string(lod) + " failed to load: " + loaded.error());
+}
+
+Status ExportFailures::Result() const {
+    return failed_ ? Status(Fail(text_)) : Status();
+}
+
+std::span<const ExportFormat> ExportFormats() {
+    return kFormats;
+}
+
+const ExportFormat* FindExportFormat(std::string_view command) {
+    for (const ExportFormat& format : kFormats)
+        if (command == format.command) return &format;
+    return nullptr;
+}
+
+const ExportFormat& ExportFormatOf(std::string_view command) {
+    const ExportFormat* format = FindExportFormat(command);
+    if (!format) std::abort(); // a caller's typo, not the user's
+    return *format;
+}
+
+Status ExportFiles(const ExportFormat& format, int lodSelection, const std::string& xmodelFolder,
+                   const std::string& fileName, const ExportOptions& options) {
+    AssetLookupScope lookups;
+    const int versionByte = ReadVersionByte(xmodelFolder + "/" + fileName);
+    if (format.refuse)
+        if (Status refused = format.refuse(versionByte, fileName, options); !refused) return refused;
+    ExportFailures failures;
+    auto loaded = LoadModel(versionByte, xmodelFolder, fileName, options, failures);
+    if (!loaded) return Fail(loaded.error());
+    CXmodel& model = **loaded;
+    ModelExporter exporter(options.writer);
+    model.AttachWriter(&exporter);
+    if (format.prepare) format.prepare(model, options);
+
+    if (format.writeLod && format.exactLod) {
+        if (format.writeLod(exporter, model, lodSelection, failures) == LodStep::Stop) return failures.Result();
+    } else if (format.writeLod) {
+        for (int i = 0; i < model.lodCount; ++i) {
+            if (lodSelection != -1 && lodSelection != i) continue;
+            if (format.writeLod(exporter, model, i, failures) == LodStep::Stop) return failures.Result();
+        }
+    }
+    if (format.tagReport) failures.Add(model.WriteTagReport(fileName));
+    return failures.Result();
+}
+
+} // namespace corvane

@@ -1,0 +1,29 @@
+#include "ExportOutput.h"
+
+#include "TextFile.h"
+
+#include "model/FileIo.h"
+#include "model/Xmodel.h"
+
+namespace corvane {
+
+Status OpenOutput(TextFile& out, const ExportSettings& settings, const CXmodel& model, const std::string& name,
+                  const char* extension) {
+    if (!IsSafeOutputName(name))
+        return Fail("Not written: the name \"" + name + extension + "\" would lead outside the obj folder.");
+    return out.Open(ObjFolder(model) + name + extension, settings.writtenLater);
+}
+
+Status OpenLodOutput(TextFile& out, const ExportSettings& settings, const CXmodel& model, int lod,
+                     const char* extension) {
+    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return NoSuchLod(lod);
+    return OpenOutput(out, settings, model, model.lods[lod].meshFileName, extension);
+}
+
+Status FinishOutput(TextFile& out, const ExportSettings& settings) {
+    Status committed = out.Commit();
+    if (committed) settings.report().FileWritten(out.path());
+    return committed;
+}
+
+} // namespace corvane

@@ -1,0 +1,45 @@
+#pragma once
+// What every export writer shares: the settings read at the time of writing, and the output
+// file in the obj folder, named after the LOD's mesh file or the model.
+
+#include "model/Reporter.h"
+#include "model/Result.h"
+
+#include <string>
+#include <unordered_set>
+
+namespace corvane {
+
+class CXmodel;
+class TextFile;
+class TextureCache;
+
+// The settings the writers read at the time of writing.
+struct ExportSettings {
+    bool scale = false;          // "Scale": positions times 2.54
+    bool exportHitboxes = false; // "ExportHitboxes": bones' hit boxes appended to OBJ files
+    bool labelJoints = false;    // "LabelJoints"
+    // Bones in the true bind pose (positions, angles, hit boxes turned with their bones)
+    // instead of the summed offsets; vertices are unchanged.
+    bool truePose = false;
+    Reporter* reporter = nullptr;
+    // The glTF export's decoded textures, shared by every model of a command (none: one per file).
+    TextureCache* textures = nullptr;
+    // Outputs that a later command of the same run writes over: they are reported as written
+    // but not written, as the run's result is the same.
+    const std::unordered_set<std::string>* writtenLater = nullptr;
+
+    Reporter& report() const { return reporter ? *reporter : SilentReporter(); }
+};
+
+// Opens the output named name in the model's obj folder; fails (and nothing is written) when
+// the name would lead outside the folder or the file cannot be created.
+Status OpenOutput(TextFile& out, const ExportSettings& settings, const CXmodel& model, const std::string& name,
+                  const char* extension);
+// OpenOutput for the file named after the LOD's mesh file; fails for a LOD the model lacks.
+Status OpenLodOutput(TextFile& out, const ExportSettings& settings, const CXmodel& model, int lod,
+                     const char* extension);
+// Commits the output and reports it written.
+Status FinishOutput(TextFile& out, const ExportSettings& settings);
+
+} // namespace corvane

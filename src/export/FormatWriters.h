@@ -1,0 +1,24 @@
+#pragma once
+// The writers of the formats that no model slot names, one file each: they write the loaded
+// meshes of one LOD of the model into its obj folder, named after the LOD's mesh file.
+
+#include "ExportOutput.h"
+
+#include "model/Result.h"
+
+namespace corvane {
+
+class CXmodel;
+
+// DirectX .X text (XWriter.cpp), versions 25 and 62.
+Status WriteX(const ExportSettings& settings, const CXmodel& model, int lod);
+
+// The mod tools' XMODEL_EXPORT text (XmodelExportWriter.cpp), bones in the true bind pose.
+Status WriteXmodelExport(const ExportSettings& settings, const CXmodel& model, int lod);
+
+// glTF 2.0 binary (GltfWriter.cpp): meshes, materials with embedded PNG textures, and for two
+// bones or more the skeleton and a skin. Materials whose images are missing or undecodable are
+// left untextured, with a message naming them.
+Status WriteGltf(const ExportSettings& settings, const CXmodel& model, int lod);
+
+} // namespace corvane
