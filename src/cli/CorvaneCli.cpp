@@ -346,6 +346,9 @@ int main(int argc, char** argv) {
     TextureCache textures;
     options.exportOptions.writer.textures = &textures;
     const size_t count = options.descriptors.size();
+    // The descriptors share the threads; a writer's own work (texture decoding) has its share.
+    const size_t threads = WorkerThreads();
+    options.exportOptions.writer.threads = static_cast<int>(std::max<size_t>(1, threads / std::min(count, threads)));
     std::vector<std::vector<std::string>> outputNames(count);
     std::unordered_set<std::string> modelFolders;
     for (size_t i = 0; i < count; ++i) {

@@ -25,6 +25,9 @@ struct ExportSettings {
     Reporter* reporter = nullptr;
     // The glTF export's decoded textures, shared by every model of a command (none: one per file).
     TextureCache* textures = nullptr;
+    // The threads a writer may start for its own work (glTF texture decoding): the caller's
+    // share of the cores; 0 for every core.
+    int threads = 0;
     // Outputs that a later command of the same run writes over: they are reported as written
     // but not written, as the run's result is the same.
     const std::unordered_set<std::string>* writtenLater = nullptr;

@@ -9,8 +9,10 @@
 #include <squish.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace corvane {
 
@@ -214,6 +216,25 @@ std::shared_ptr<const PngTexture> TextureCache::Get(const std::string& path, Tex
         entry->texture = std::move(texture);
     });
     return entry->texture;
+}
+
+void TextureCache::DecodeAll(std::vector<std::pair<std::string, TextureRole>> wanted, int threads) {
+    // Each image once, so that no worker waits for another's.
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < wanted.size(); i = next++)
+            (void)Get(wanted[i].first, wanted[i].second);
+    };
+    const size_t budget = threads > 0 ? size_t(threads) : std::max(1u, std::thread::hardware_concurrency());
+    const size_t count = std::min(budget, wanted.size());
+    std::vector<std::thread> workers;
+    for (size_t i = 1; i < count; ++i)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
 }
 
 } // namespace corvane

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -46,6 +47,10 @@ class TextureCache {
     // The PNG of the image at path (a DDS, IWI or TGA file) for its role, decoded on first use.
     // Threads may ask at once.
     std::shared_ptr<const PngTexture> Get(const std::string& path, TextureRole role);
+
+    // Decodes the images (path and role; repeats are decoded once) that are not decoded yet, on
+    // up to threads threads (0: every core), the calling thread among them.
+    void DecodeAll(std::vector<std::pair<std::string, TextureRole>> wanted, int threads);
 
   private:
     struct Entry {

@@ -1,0 +1,532 @@
+#include "GltfDocument.h"
+
+#include "GltfTextures.h"
+#include "MeshTriangles.h"
+
+#include "model/FileIo.h"
+#include "model/Generation.h"
+#include "model/Material.h"
+#include "model/Text.h"
+#include "model/Xmodel.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+namespace corvane {
+
+namespace {
+
+constexpr double kMetresPerInch = 0.0254;
+
+// glTF's component types and targets.
+constexpr int kFloat = 5126, kUnsignedShort = 5123;
+constexpr int kArrayBuffer = 34962, kElementArrayBuffer = 34963;
+
+using Vec3 = std::array<double, 3>;
+using Mat3 = std::array<std::array<double, 3>, 3>; // rows
+
+// Game axes to glTF axes: (x, y, z) becomes (y, z, x), a rotation (no mirror).
+Vec3 ToGltf(const double v[3]) {
+    return {v[1], v[2], v[0]};
+}
+Vec3 ToGltf(const float v[3]) {
+    return {v[1], v[2], v[0]};
+}
+
+Mat3 FromQuaternion(const double q[4]) { // x, y, z, w
+    const double x = q[0], y = q[1], z = q[2], w = q[3];
+    const double n = std::sqrt(x * x + y * y + z * z + w * w);
+    const double s = n > 0 ? 2 / (n * n) : 0;
+    return {{{1 - s * (y * y + z * z), s * (x * y - z * w), s * (x * z + y * w)},
+             {s * (x * y + z * w), 1 - s * (x * x + z * z), s * (y * z - x * w)},
+             {s * (x * z - y * w), s * (y * z + x * w), 1 - s * (x * x + y * y)}}};
+}
+
+std::array<double, 4> ToQuaternion(const Mat3& m) {
+    std::array<double, 4> q{};
+    const double trace = m[0][0] + m[1][1] + m[2][2];
+    if (trace > 0) {
+        const double s = std::sqrt(trace + 1.0) * 2;
+        q = {(m[2][1] - m[1][2]) / s, (m[0][2] - m[2][0]) / s, (m[1][0] - m[0][1]) / s, 0.25 * s};
+    } else if (m[0][0] > m[1][1] && m[0][0] > m[2][2]) {
+        const double s = std::sqrt(1.0 + m[0][0] - m[1][1] - m[2][2]) * 2;
+        q = {0.25 * s, (m[0][1] + m[1][0]) / s, (m[0][2] + m[2][0]) / s, (m[2][1] - m[1][2]) / s};
+    } else if (m[1][1] > m[2][2]) {
+        const double s = std::sqrt(1.0 + m[1][1] - m[0][0] - m[2][2]) * 2;
+        q = {(m[0][1] + m[1][0]) / s, 0.25 * s, (m[1][2] + m[2][1]) / s, (m[0][2] - m[2][0]) / s};
+    } else {
+        const double s = std::sqrt(1.0 + m[2][2] - m[0][0] - m[1][1]) * 2;
+        q = {(m[0][2] + m[2][0]) / s, (m[1][2] + m[2][1]) / s, 0.25 * s, (m[1][0] - m[0][1]) / s};
+    }
+    const double n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    for (double& c : q)
+        c = n > 0 ? c / n : 0;
+    if (n == 0) q[3] = 1;
+    return q;
+}
+
+Mat3 Multiply(const Mat3& a, const Mat3& b) {
+    Mat3 m{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c];
+    return m;
+}
+
+Mat3 Transposed(const Mat3& a) {
+    Mat3 m{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m[r][c] = a[c][r];
+    return m;
+}
+
+Vec3 Apply(const Mat3& m, const Vec3& v) {
+    return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2],
+            m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
+            m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
+}
+
+// A game-space rotation as glTF sees it: C R C^T, with C the change of axes.
+Mat3 RotationToGltf(const Mat3& r) {
+    const Mat3 c = {{{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}};
+    return Multiply(Multiply(c, r), Transposed(c));
+}
+
+// JSON text: names are Latin-1 bytes, escaped and turned into UTF-8.
+std::string JsonString(const std::string& text) {
+    std::string out;
+    AppendJsonString(out, text);
+    return out;
+}
+
+std::string Number(double value) {
+    if (!std::isfinite(value)) value = 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
+
+template <size_t N> std::string Array(const std::array<double, N>& values) {
+    std::string out = "[";
+    for (size_t i = 0; i < N; ++i)
+        out += (i ? "," : "") + Number(values[i]);
+    return out + "]";
+}
+
+// Per vertex a unit tangent along the texture's u, perpendicular to the normal, and the
+// handedness of the texture's v (x, y, z, w), from the triangles' texture gradients.
+std::vector<float> Tangents(const std::vector<float>& p, const std::vector<float>& n,
+                            const std::vector<float>& uv, const std::vector<uint16_t>& indices) {
+    const size_t count = p.size() / 3;
+    std::vector<double> tan(count * 3, 0), bit(count * 3, 0);
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const size_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
+        double e1[3], e2[3];
+        for (int k = 0; k < 3; ++k) {
+            e1[k] = p[b * 3 + k] - p[a * 3 + k];
+            e2[k] = p[c * 3 + k] - p[a * 3 + k];
+        }
+        const double du1 = uv[b * 2] - uv[a * 2], dv1 = uv[b * 2 + 1] - uv[a * 2 + 1];
+        const double du2 = uv[c * 2] - uv[a * 2], dv2 = uv[c * 2 + 1] - uv[a * 2 + 1];
+        const double r = du1 * dv2 - du2 * dv1;
+        if (std::abs(r) < 1e-20) continue;
+        for (size_t v : {a, b, c})
+            for (int k = 0; k < 3; ++k) {
+                tan[v * 3 + k] += (e1[k] * dv2 - e2[k] * dv1) / r;
+                bit[v * 3 + k] += (e2[k] * du1 - e1[k] * du2) / r;
+            }
+    }
+    std::vector<float> out;
+    out.reserve(count * 4);
+    for (size_t v = 0; v < count; ++v) {
+        const double nx = n[v * 3], ny = n[v * 3 + 1], nz = n[v * 3 + 2];
+        double tx = tan[v * 3], ty = tan[v * 3 + 1], tz = tan[v * 3 + 2];
+        const double along = tx * nx + ty * ny + tz * nz;
+        tx -= nx * along;
+        ty -= ny * along;
+        tz -= nz * along;
+        double length = std::sqrt(tx * tx + ty * ty + tz * tz);
+        if (!(length > 1e-12)) { // no gradient here: any direction across the normal
+            if (std::abs(nx) < 0.9) {
+                tx = 0, ty = nz, tz = -ny; // (1, 0, 0) x n
+            } else {
+                tx = -nz, ty = 0, tz = nx; // (0, 1, 0) x n
+            }
+            length = std::sqrt(tx * tx + ty * ty + tz * tz);
+        }
+        tx /= length, ty /= length, tz /= length;
+        const double cx = ny * tz - nz * ty, cy = nz * tx - nx * tz, cz = nx * ty - ny * tx;
+        const double w = cx * bit[v * 3] + cy * bit[v * 3 + 1] + cz * bit[v * 3 + 2] < 0 ? -1 : 1;
+        out.insert(out.end(), {float(tx), float(ty), float(tz), float(w)});
+    }
+    return out;
+}
+
+// The binary chunk and the views and accessors into it.
+class BinaryBuffer {
+  public:
+    int View(const void* data, size_t size, int target = 0) {
+        Align();
+        const size_t offset = bytes_.size();
+        const auto* from = static_cast<const uint8_t*>(data);
+        bytes_.insert(bytes_.end(), from, from + size);
+        std::string view = "{\"buffer\":0,\"byteOffset\":" + std::to_string(offset) +
+                           ",\"byteLength\":" + std::to_string(size);
+        if (target) view += ",\"target\":" + std::to_string(target);
+        views_.push_back(view + "}");
+        return static_cast<int>(views_.size()) - 1;
+    }
+    int Accessor(const void* data, size_t count, int componentType, const char* type, size_t elementSize,
+                 int target, const std::string& extra = "") {
+        const int view = View(data, count * elementSize, target);
+        accessors_.push_back("{\"bufferView\":" + std::to_string(view) + ",\"componentType\":" +
+                             std::to_string(componentType) + ",\"count\":" + std::to_string(count) +
+                             ",\"type\":\"" + type + "\"" + extra + "}");
+        return static_cast<int>(accessors_.size()) - 1;
+    }
+    void Align() { bytes_.resize((bytes_.size() + 3) & ~size_t(3), 0); }
+
+    std::vector<uint8_t> bytes_;
+    std::vector<std::string> views_;
+    std::vector<std::string> accessors_;
+};
+
+std::string Join(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (size_t i = 0; i < items.size(); ++i)
+        out += (i ? "," : "") + items[i];
+    return out + "]";
+}
+
+
+// The parts of the document as they are built, each a list of JSON objects.
+struct Parts {
+    BinaryBuffer buffer;
+    std::vector<std::string> nodes, materials, textures, images, primitives, sceneNodes;
+    std::vector<bool> materialHasNormalMap; // per glTF material
+    std::string skin;
+    std::vector<std::string> untextured;
+};
+
+// The LOD's materials as glTF materials, made as the meshes ask for them, with their
+// textures embedded once each.
+class MaterialTable {
+  public:
+    MaterialTable(const CXmodel& model, int lod, TextureCache& cache, Parts& parts)
+        : lodRecord_(model.lods[lod]), cache_(cache), parts_(parts) {
+        const Generation& generation = GenerationOrNone(model.version);
+        materialsAreSkins_ = generation.materialsAreSkins;
+        imageFolder_ = model.folder + "/../" + generation.TextureFolder() + "/";
+    }
+
+    // The images of the first meshCount meshes' materials, each once, decoded before the
+    // document is built: decoding is the export's cost.
+    void Decode(size_t meshCount, int threads) {
+        std::vector<std::pair<std::string, TextureRole>> wanted;
+        for (size_t m = 0; m < meshCount && m < lodRecord_.materials.size(); ++m) {
+            const CMaterial& mat = lodRecord_.materials[m];
+            for (const auto& [image, role] : MapsOf(mat)) {
+                const std::string path = ResolveAssetPath(imageFolder_ + image);
+                if (!image.empty() && IsPlainFileName(image) && FileExists(path)) wanted.emplace_back(path, role);
+            }
+        }
+        cache_.DecodeAll(std::move(wanted), threads);
+    }
+
+    // The glTF material of a mesh; -1 when the LOD lists none for it.
+    int MaterialOf(size_t meshIndex) {
+        if (meshIndex >= lodRecord_.materials.size()) return -1;
+        const CMaterial& m = lodRecord_.materials[meshIndex];
+        if (auto found = materialIndex_.find(m.name); found != materialIndex_.end()) return found->second;
+        const auto maps = MapsOf(m);
+        const int colour = Texture(maps[0].first, maps[0].second, m.name);
+        const int normal = Texture(maps[1].first, maps[1].second, m.name);
+        std::string json =
+            "{\"name\":" + JsonString(m.name) + ",\"doubleSided\":true,\"pbrMetallicRoughness\":{";
+        if (colour >= 0) json += "\"baseColorTexture\":{\"index\":" + std::to_string(colour) + "},";
+        json += "\"metallicFactor\":0,\"roughnessFactor\":1}";
+        if (normal >= 0) json += ",\"normalTexture\":{\"index\":" + std::to_string(normal) + "}";
+        parts_.materials.push_back(json + "}");
+        parts_.materialHasNormalMap.push_back(normal >= 0);
+        return materialIndex_[m.name] = static_cast<int>(parts_.materials.size()) - 1;
+    }
+
+  private:
+    // The colour map and the normal map of a material; skins are their textures' names and
+    // have no normal map.
+    std::array<std::pair<std::string, TextureRole>, 2> MapsOf(const CMaterial& m) const {
+        if (materialsAreSkins_) return {{{m.name, TextureRole::Colour}, {std::string(), TextureRole::Normal}}};
+        return {{{m.GetColorMap(), TextureRole::Colour}, {m.GetMap(CMaterial::Normal), TextureRole::Normal}}};
+    }
+
+    // A texture of the material's image for its role; -1 when there is none to embed.
+    int Texture(const std::string& image, TextureRole role, const std::string& material) {
+        if (image.empty()) return -1;
+        const auto key = std::make_pair(image, role);
+        if (auto found = textureIndex_.find(key); found != textureIndex_.end()) return found->second;
+        int index = -1;
+        const std::string path = ResolveAssetPath(imageFolder_ + image);
+        std::shared_ptr<const PngTexture> png;
+        if (IsPlainFileName(image) && FileExists(path)) png = cache_.Get(path, role);
+        if (png && !png->png.empty()) {
+            const int view = parts_.buffer.View(png->png.data(), png->png.size());
+            parts_.images.push_back("{\"bufferView\":" + std::to_string(view) +
+                                    ",\"mimeType\":\"image/png\",\"name\":" + JsonString(image) + "}");
+            parts_.textures.push_back("{\"sampler\":0,\"source\":" + std::to_string(parts_.images.size() - 1) +
+                                      "}");
+            index = static_cast<int>(parts_.textures.size()) - 1;
+        } else {
+            parts_.untextured.push_back(material + ": " + image + (png ? " (" + png->problem + ")" : " (missing)"));
+        }
+        textureIndex_[key] = index;
+        return index;
+    }
+
+    const XmodelLod& lodRecord_;
+    TextureCache& cache_;
+    Parts& parts_;
+    bool materialsAreSkins_ = false;
+    std::string imageFolder_;
+    std::map<std::string, int> materialIndex_;
+    std::map<std::pair<std::string, TextureRole>, int> textureIndex_;
+};
+
+// Each mesh with triangles as a primitive: positions in metres, normals, UVs, tangents for
+// normal-mapped materials, and for a skinned model up to four joints and weights a vertex.
+void AddPrimitives(const CXmodel& model, MaterialTable& materialTable, Parts& parts) {
+    const std::span<const XmodelMesh> meshes = model.loadedMeshes;
+    const size_t boneCount = model.skeleton.bones.size();
+    const bool skinned = boneCount >= 2;
+    const bool strips = GenerationOrNone(model.version).triangleStrips;
+    BinaryBuffer& buffer = parts.buffer;
+    auto knownBone = [&](long bone) -> uint16_t {
+        return bone >= 0 && static_cast<size_t>(bone) < boneCount ? static_cast<uint16_t>(bone) : 0;
+    };
+
+    for (size_t m = 0; m < meshes.size(); ++m) {
+        const XmodelMesh& mesh = meshes[m];
+        std::vector<std::array<uint16_t, 3>> triangles = TrianglesOf(mesh, strips);
+        const size_t vertexCount = mesh.vertices.size();
+        std::erase_if(triangles, [&](const std::array<uint16_t, 3>& t) {
+            return t[0] >= vertexCount || t[1] >= vertexCount || t[2] >= vertexCount;
+        });
+        if (triangles.empty()) continue;
+        std::vector<float> positions, normals, uvs, weights;
+        std::vector<uint16_t> joints;
+        Vec3 low{1e300, 1e300, 1e300}, high{-1e300, -1e300, -1e300};
+        for (const XmodelVertex& v : mesh.vertices) {
+            const Vec3 p = ToGltf(v.position);
+            for (int c = 0; c < 3; ++c) {
+                const double metres = p[c] * kMetresPerInch;
+                positions.push_back(static_cast<float>(metres));
+                low[c] = std::min(low[c], double(positions.back()));
+                high[c] = std::max(high[c], double(positions.back()));
+            }
+            Vec3 n = ToGltf(v.normal);
+            const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            if (length > 1e-12)
+                for (double& c : n)
+                    c /= length;
+            else
+                n = {0, 1, 0};
+            normals.insert(normals.end(), {float(n[0]), float(n[1]), float(n[2])});
+            uvs.insert(uvs.end(),
+                       {std::isfinite(v.uv[0]) ? v.uv[0] : 0.f, std::isfinite(v.uv[1]) ? v.uv[1] : 0.f});
+            if (!skinned) continue;
+            // Up to four distinct bones, their weights summing to one.
+            std::array<std::pair<uint16_t, float>, 4> influence{};
+            int used = 0;
+            auto add = [&](uint16_t bone, float weight) {
+                if (!(weight > 0)) return;
+                for (int i = 0; i < used; ++i)
+                    if (influence[i].first == bone) {
+                        influence[i].second += weight;
+                        return;
+                    }
+                if (used < 4) influence[used++] = {bone, weight};
+            };
+            if (mesh.rigidBone >= 0) {
+                add(knownBone(mesh.rigidBone), 1);
+            } else {
+                float own = 1;
+                for (int w = 0; w < v.extraWeightCount && w < 3; ++w)
+                    own -= v.extraWeights[w];
+                add(knownBone(v.bone), own);
+                for (int w = 0; w < v.extraWeightCount && w < 3; ++w)
+                    add(knownBone(v.extraBones[w]), v.extraWeights[w]);
+            }
+            float sum = 0;
+            for (int i = 0; i < used; ++i)
+                sum += influence[i].second;
+            if (used == 0 || !(sum > 0)) {
+                influence[0] = {knownBone(mesh.rigidBone >= 0 ? mesh.rigidBone : v.bone), 1.f};
+                used = 1;
+                sum = 1;
+            }
+            for (int i = 0; i < 4; ++i) {
+                joints.push_back(i < used ? influence[i].first : 0);
+                weights.push_back(i < used ? influence[i].second / sum : 0.f);
+            }
+        }
+        // The games' front faces wind clockwise (their normals say so); glTF's counter-clockwise.
+        std::vector<uint16_t> indices;
+        for (const auto& t : triangles)
+            indices.insert(indices.end(), {t[0], t[2], t[1]});
+
+        const int materialOfMesh = materialTable.MaterialOf(m);
+        const bool normalMapped = materialOfMesh >= 0 && parts.materialHasNormalMap[materialOfMesh];
+        const std::vector<float> tangents =
+            normalMapped ? Tangents(positions, normals, uvs, indices) : std::vector<float>();
+
+        const std::string bounds = ",\"min\":" + Array(low) + ",\"max\":" + Array(high);
+        std::string attributes =
+            "\"POSITION\":" +
+            std::to_string(
+                buffer.Accessor(positions.data(), vertexCount, kFloat, "VEC3", 12, kArrayBuffer, bounds)) +
+            ",\"NORMAL\":" +
+            std::to_string(buffer.Accessor(normals.data(), vertexCount, kFloat, "VEC3", 12, kArrayBuffer)) +
+            ",\"TEXCOORD_0\":" +
+            std::to_string(buffer.Accessor(uvs.data(), vertexCount, kFloat, "VEC2", 8, kArrayBuffer));
+        if (normalMapped)
+            attributes += ",\"TANGENT\":" + std::to_string(buffer.Accessor(tangents.data(), vertexCount,
+                                                                           kFloat, "VEC4", 16, kArrayBuffer));
+        if (skinned) {
+            attributes +=
+                ",\"JOINTS_0\":" + std::to_string(buffer.Accessor(joints.data(), vertexCount, kUnsignedShort,
+                                                                  "VEC4", 8, kArrayBuffer));
+            attributes +=
+                ",\"WEIGHTS_0\":" + std::to_string(buffer.Accessor(weights.data(), vertexCount, kFloat,
+                                                                   "VEC4", 16, kArrayBuffer));
+        }
+        const int indexAccessor =
+            buffer.Accessor(indices.data(), indices.size(), kUnsignedShort, "SCALAR", 2, kElementArrayBuffer);
+        std::string primitive = "{\"attributes\":{" + attributes +
+                                "},\"indices\":" + std::to_string(indexAccessor) + ",\"mode\":4";
+        if (materialOfMesh >= 0) primitive += ",\"material\":" + std::to_string(materialOfMesh);
+        parts.primitives.push_back(primitive + "}");
+    }
+
+}
+
+// The skeleton: a node per bone, its transform relative to its parent's, from the bones'
+// model-space pose; and the skin's inverse bind matrices, which undo that pose.
+void AddSkeleton(const XmodelSkeleton& skeleton, Parts& parts) {
+    const size_t boneCount = skeleton.bones.size();
+    BinaryBuffer& buffer = parts.buffer;
+    std::vector<std::string>& nodes = parts.nodes;
+    std::vector<Mat3> rotation(boneCount);
+    std::vector<Vec3> position(boneCount);
+    std::vector<std::vector<int>> children(boneCount);
+    for (size_t i = 0; i < boneCount; ++i) {
+        const XmodelBone& bone = skeleton.bones[i];
+        rotation[i] = RotationToGltf(FromQuaternion(bone.trueRotation));
+        const Vec3 p = ToGltf(bone.truePosition);
+        position[i] = {p[0] * kMetresPerInch, p[1] * kMetresPerInch, p[2] * kMetresPerInch};
+    }
+    // Column-major 4 x 4: the inverse rotation, then minus it applied to the position.
+    std::vector<float> matrices;
+    for (size_t i = 0; i < boneCount; ++i) {
+        const Mat3 inverse = Transposed(rotation[i]);
+        const Vec3 back = Apply(inverse, position[i]);
+        for (int c = 0; c < 3; ++c) {
+            for (int r = 0; r < 3; ++r)
+                matrices.push_back(static_cast<float>(inverse[r][c]));
+            matrices.push_back(0);
+        }
+        matrices.insert(matrices.end(), {float(-back[0]), float(-back[1]), float(-back[2]), 1});
+    }
+    const int firstJoint = parts.primitives.empty() ? 0 : 1;
+    for (size_t i = 0; i < boneCount; ++i) {
+        const bool root = i < skeleton.rootCount || skeleton.bones[i].parent >= i;
+        const size_t parent = root ? i : skeleton.bones[i].parent;
+        Mat3 localRotation = rotation[i];
+        Vec3 localPosition = position[i];
+        if (!root) {
+            const Mat3 parentInverse = Transposed(rotation[parent]);
+            localRotation = Multiply(parentInverse, rotation[i]);
+            const Vec3 d = {position[i][0] - position[parent][0], position[i][1] - position[parent][1],
+                            position[i][2] - position[parent][2]};
+            localPosition = Apply(parentInverse, d);
+            children[parent].push_back(firstJoint + static_cast<int>(i));
+        } else {
+            parts.sceneNodes.push_back(std::to_string(firstJoint + i));
+        }
+        nodes.push_back("{\"name\":" + JsonString(skeleton.bones[i].name) + ",\"translation\":" +
+                        Array(localPosition) + ",\"rotation\":" + Array(ToQuaternion(localRotation)));
+    }
+    for (size_t i = 0; i < boneCount; ++i) {
+        if (!children[i].empty()) {
+            std::vector<std::string> list;
+            for (int child : children[i])
+                list.push_back(std::to_string(child));
+            nodes[i] += ",\"children\":" + Join(list);
+        }
+        nodes[i] += "}";
+    }
+    const int bind = buffer.Accessor(matrices.data(), boneCount, kFloat, "MAT4", 64, 0);
+    std::vector<std::string> jointList;
+    for (size_t i = 0; i < boneCount; ++i)
+        jointList.push_back(std::to_string(firstJoint + i));
+    parts.skin = "{\"joints\":" + Join(jointList) + ",\"inverseBindMatrices\":" + std::to_string(bind) + "}";
+}
+
+// The JSON of the parts, padded to a multiple of four bytes.
+std::string DocumentJson(const CXmodel& model, const XmodelLod& lodRecord, bool skinned, Parts& parts) {
+    BinaryBuffer& buffer = parts.buffer;
+    std::vector<std::string>& nodes = parts.nodes;
+    std::vector<std::string>& sceneNodes = parts.sceneNodes;
+    const std::vector<std::string>& primitives = parts.primitives;
+    std::string meshNode;
+    if (!primitives.empty()) {
+        meshNode = "{\"name\":" + JsonString(lodRecord.meshFileName) + ",\"mesh\":0";
+        if (skinned) meshNode += ",\"skin\":0";
+        meshNode += "}";
+        nodes.insert(nodes.begin(), meshNode);
+        sceneNodes.insert(sceneNodes.begin(), "0");
+    }
+
+    std::string json =
+        "{\"asset\":{\"version\":\"2.0\",\"generator\":\"Corvane\"},\"scene\":0,\"scenes\":[{\"name\":" +
+        JsonString(model.fileName) + ",\"nodes\":" + Join(sceneNodes) + "}]";
+    if (!nodes.empty()) json += ",\"nodes\":" + Join(nodes);
+    if (!primitives.empty())
+        json += ",\"meshes\":[{\"name\":" + JsonString(lodRecord.meshFileName) +
+                ",\"primitives\":" + Join(primitives) + "}]";
+    if (!parts.skin.empty()) json += ",\"skins\":[" + parts.skin + "]";
+    if (!parts.materials.empty()) json += ",\"materials\":" + Join(parts.materials);
+    if (!parts.textures.empty())
+        json += ",\"textures\":" + Join(parts.textures) + ",\"images\":" + Join(parts.images) +
+                ",\"samplers\":[{\"magFilter\":9729,\"minFilter\":9987,\"wrapS\":10497,\"wrapT\":10497}]";
+    buffer.Align();
+    if (!buffer.bytes_.empty()) {
+        json += ",\"buffers\":[{\"byteLength\":" + std::to_string(buffer.bytes_.size()) + "}]";
+        json += ",\"bufferViews\":" + Join(buffer.views_) + ",\"accessors\":" + Join(buffer.accessors_);
+    }
+    json += "}";
+    json.resize((json.size() + 3) & ~size_t(3), ' ');
+
+    return json;
+}
+
+} // namespace
+
+GltfDocument BuildGltfDocument(const CXmodel& model, int lod, TextureCache& cache, int threads) {
+    const XmodelLod& lodRecord = model.lods[lod];
+    const bool skinned = model.skeleton.bones.size() >= 2;
+    Parts parts;
+    MaterialTable materialTable(model, lod, cache, parts);
+    materialTable.Decode(model.loadedMeshes.size(), threads);
+    AddPrimitives(model, materialTable, parts);
+    if (skinned) AddSkeleton(model.skeleton, parts);
+    GltfDocument document;
+    document.json = DocumentJson(model, lodRecord, skinned, parts);
+    document.bin = std::move(parts.buffer.bytes_);
+    document.untextured = std::move(parts.untextured);
+    return document;
+}
+
+} // namespace corvane
