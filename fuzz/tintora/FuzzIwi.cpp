@@ -1,7 +1,7 @@
 // Any bytes as an IWI file: the conversion gives a DDS or one of its messages, and a DDS never
 // holds more than the header plus the file's own bytes.
 
-#include "Conversion.h"
+#include "tintora/Conversion.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #include "GltfTextures.h"
 
-#include "Conversion.h"
-#include "DdsHeader.h"
 #include "model/FileIo.h"
 #include "model/Text.h"
+#include "texture/TextureFiles.h"
+#include "tintora/Conversion.h"
 
 #include <png.h>
 #include <squish.h>
@@ -18,34 +18,28 @@ namespace corvane {
 
 namespace {
 
-namespace dds = tintora::dds;
 using tintora::FourCC;
 
 // Larger than any game texture: a header claiming more is damaged.
 constexpr uint32_t kMaxSide = 8192;
 
-uint32_t U32(const std::vector<uint8_t>& bytes, size_t offset) {
-    uint32_t value;
-    std::memcpy(&value, bytes.data() + offset, 4);
-    return value;
-}
-
 } // namespace
 
 bool DecodeDds(const std::vector<uint8_t>& dds, RgbaImage& image, std::string& problem) {
-    if (dds.size() < tintora::kDdsHeaderSize || U32(dds, 0) != FourCC("DDS ")) {
+    DdsFile file;
+    if (ParseDds(dds, file) != DdsProblem::None) {
         problem = "not a DDS file";
         return false;
     }
-    const uint32_t width = U32(dds, dds::kWidth), height = U32(dds, dds::kHeight);
+    const uint32_t width = file.width(), height = file.height();
     if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
         problem =
             "a size of " + std::to_string(width) + " x " + std::to_string(height) + " that no texture has";
         return false;
     }
-    const uint8_t* data = dds.data() + tintora::kDdsHeaderSize;
-    const size_t available = dds.size() - tintora::kDdsHeaderSize;
-    const uint32_t code = U32(dds, dds::kFourCC), flags = U32(dds, dds::kPixelFormatFlags);
+    const uint8_t* data = file.data.data();
+    const size_t available = file.data.size();
+    const uint32_t code = file.fourCC(), flags = file.pixelFlags();
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
     image.pixels.assign(size_t(width) * height * 4, 255);
@@ -56,8 +50,7 @@ bool DecodeDds(const std::vector<uint8_t>& dds, RgbaImage& image, std::string& p
     if (code == FourCC("DXT3")) squishFlags = squish::kDxt3;
     if (code == FourCC("DXT5")) squishFlags = squish::kDxt5;
     if (squishFlags) {
-        const size_t needed =
-            static_cast<size_t>(squish::GetStorageRequirements(image.width, image.height, squishFlags));
+        const uint64_t needed = BlockLevelSize(width, height, DxtBlockBytes(code));
         if (available < needed) {
             problem = "fewer bytes than its size needs";
             return false;
@@ -68,11 +61,11 @@ bool DecodeDds(const std::vector<uint8_t>& dds, RgbaImage& image, std::string& p
     }
     // The uncompressed layouts the converter writes: 32-bit BGRA, 24-bit BGR, 8-bit alpha or
     // luminance.
-    const uint32_t bits = U32(dds, dds::kRgbBitCount);
+    const uint32_t bits = file.bitCount();
     const size_t pixelBytes = bits / 8;
     const bool known =
-        code == 0 && ((flags & tintora::kPixelRgb && (bits == 32 || bits == 24)) ||
-                      (flags & (tintora::kPixelAlpha | tintora::kPixelLuminance) && bits == 8));
+        code == 0 && ((flags & tintora::DDPF_RGB && (bits == 32 || bits == 24)) ||
+                      (flags & (tintora::DDPF_ALPHA | tintora::DDPF_LUMINANCE) && bits == 8));
     if (!known) {
         problem = "a pixel format the export does not decode";
         return false;
@@ -85,7 +78,7 @@ bool DecodeDds(const std::vector<uint8_t>& dds, RgbaImage& image, std::string& p
         const uint8_t* in = data + i * pixelBytes;
         uint8_t* out = image.pixels.data() + i * 4;
         if (pixelBytes == 1) {
-            if (flags & tintora::kPixelLuminance)
+            if (flags & tintora::DDPF_LUMINANCE)
                 out[0] = out[1] = out[2] = in[0];
             else
                 out[3] = in[0];
@@ -93,31 +86,32 @@ bool DecodeDds(const std::vector<uint8_t>& dds, RgbaImage& image, std::string& p
             out[0] = in[2];
             out[1] = in[1];
             out[2] = in[0];
-            out[3] = pixelBytes == 4 && (flags & tintora::kPixelAlphaPixels) ? in[3] : 255;
+            out[3] = pixelBytes == 4 && (flags & tintora::DDPF_ALPHAPIXELS) ? in[3] : 255;
         }
     }
     return true;
 }
 
 bool DecodeTga(const std::vector<uint8_t>& tga, RgbaImage& image, std::string& problem) {
-    // Uncompressed true colour of 24 or 32 bits; rows bottom first unless the header says not.
-    if (tga.size() < 18 || tga[2] != 2 || (tga[16] != 24 && tga[16] != 32)) {
+    TgaFile file;
+    switch (ParseTga(tga, file)) {
+    case TgaProblem::Layout:
         problem = "a TGA layout the export does not decode";
         return false;
-    }
-    const int width = tga[12] | tga[13] << 8, height = tga[14] | tga[15] << 8;
-    const size_t pixelBytes = tga[16] / 8, start = 18 + size_t(tga[0]);
-    if (width == 0 || height == 0 || tga.size() < start + size_t(width) * height * pixelBytes) {
+    case TgaProblem::Short:
         problem = "fewer bytes than its size needs";
         return false;
+    case TgaProblem::None:
+        break;
     }
-    const bool topFirst = tga[17] & 0x20;
+    const int width = file.width, height = file.height;
+    const size_t pixelBytes = file.bitsPerPixel / 8;
     image.width = width;
     image.height = height;
     image.alphaHoldsX = false;
     image.pixels.assign(size_t(width) * height * 4, 255);
     for (int y = 0; y < height; ++y) {
-        const uint8_t* row = tga.data() + start + size_t(topFirst ? y : height - 1 - y) * width * pixelBytes;
+        const uint8_t* row = file.pixels.data() + size_t(file.topFirst ? y : height - 1 - y) * width * pixelBytes;
         for (int x = 0; x < width; ++x) {
             const uint8_t* in = row + size_t(x) * pixelBytes;
             uint8_t* out = image.pixels.data() + (size_t(y) * width + x) * 4;

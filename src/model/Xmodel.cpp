@@ -4,7 +4,7 @@
 #include "FileIo.h"
 #include "Generation.h"
 #include "ModelWriter.h"
-#include "PreviewRenderer.h"
+#include "PreviewInterface.h"
 #include "Skeleton.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "TextureFile.h"
 
 #include "model/MeshRecords.h"
-#include "model/PreviewRenderer.h"
+#include "model/PreviewInterface.h"
 
 #include <array>
 #include <chrono>

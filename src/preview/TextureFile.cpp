@@ -1,48 +1,27 @@
 #include "TextureFile.h"
 
-#include "DdsHeader.h"
 #include "model/FileIo.h"
+#include "texture/TextureFiles.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace corvane {
 
 namespace {
 
-namespace dds = tintora::dds;
 using tintora::FourCC;
 constexpr uint32_t kUncompressed24 = 20; // the format code stored where a FourCC would be
-
-namespace tga {
-constexpr size_t kHeaderSize = 18;
-constexpr size_t kImageType = 2;
-constexpr size_t kWidth = 12;
-constexpr size_t kHeight = 14;
-constexpr size_t kBitsPerPixel = 16;
-constexpr uint8_t kTrueColour = 2;
-} // namespace tga
 
 // No real texture has more levels than this; a header claiming more is not believed.
 constexpr int kMaxLevels = 32;
 
-uint32_t U32(const std::vector<uint8_t>& bytes, size_t offset) {
-    uint32_t value = 0;
-    std::memcpy(&value, bytes.data() + offset, sizeof value);
-    return value;
-}
-
-uint16_t U16(const std::vector<uint8_t>& bytes, size_t offset) {
-    return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
 uint64_t LevelSize(TextureFormat format, uint64_t width, uint64_t height) {
     switch (format) {
     case TextureFormat::Dxt1:
-        return ((width + 3) / 4) * ((height + 3) / 4) * 8;
+        return BlockLevelSize(width, height, 8);
     case TextureFormat::Dxt3:
     case TextureFormat::Dxt5:
-        return ((width + 3) / 4) * ((height + 3) / 4) * 16;
+        return BlockLevelSize(width, height, 16);
     case TextureFormat::Bgr24:
         return width * height * 3;
     case TextureFormat::Bgra32:
@@ -58,11 +37,11 @@ bool IsCompressed(TextureFormat format) {
 }
 
 std::optional<TextureImage> ReadDdsTexture(const std::string& path) {
-    Result<std::vector<uint8_t>> file = ReadFileBytes(path, kMaxMeshFileSize);
-    if (!file || file->size() < tintora::kDdsHeaderSize || U32(*file, 0) != FourCC("DDS "))
-        return std::nullopt;
+    Result<std::vector<uint8_t>> bytes = ReadFileBytes(path, kMaxMeshFileSize);
+    DdsFile file;
+    if (!bytes || ParseDds(*bytes, file) != DdsProblem::None) return std::nullopt;
     TextureImage image;
-    const uint32_t code = U32(*file, dds::kFourCC);
+    const uint32_t code = file.fourCC();
     if (code == FourCC("DXT1"))
         image.format = TextureFormat::Dxt1;
     else if (code == FourCC("DXT3"))
@@ -73,9 +52,9 @@ std::optional<TextureImage> ReadDdsTexture(const std::string& path) {
         image.format = TextureFormat::Bgr24;
     else
         return std::nullopt;
-    uint64_t height = U32(*file, dds::kHeight), width = U32(*file, dds::kWidth);
-    const int levelCount = std::min<int64_t>(static_cast<int32_t>(U32(*file, dds::kMipMapCount)), kMaxLevels);
-    image.data.assign(file->begin() + tintora::kDdsHeaderSize, file->end());
+    uint64_t height = file.height(), width = file.width();
+    const int levelCount = std::min<int64_t>(static_cast<int32_t>(file.header.dwMipMapCount), kMaxLevels);
+    image.data.assign(file.data.begin(), file.data.end());
 
     // Each level follows the one before; a level the data does not hold ends the list.
     size_t offset = 0;
@@ -95,19 +74,13 @@ std::optional<TextureImage> ReadDdsTexture(const std::string& path) {
 }
 
 std::optional<TextureImage> ReadTgaTexture(const std::string& path) {
-    Result<std::vector<uint8_t>> file = ReadFileBytes(path, kMaxMeshFileSize);
-    if (!file || file->size() < tga::kHeaderSize) return std::nullopt;
-    const int width = U16(*file, tga::kWidth), height = U16(*file, tga::kHeight);
-    const int bits = (*file)[tga::kBitsPerPixel];
-    if ((*file)[tga::kImageType] != tga::kTrueColour || width == 0 || height == 0 ||
-        (bits != 24 && bits != 32))
-        return std::nullopt;
+    Result<std::vector<uint8_t>> bytes = ReadFileBytes(path, kMaxMeshFileSize);
+    TgaFile file;
+    if (!bytes || ParseTga(*bytes, file) != TgaProblem::None) return std::nullopt;
     TextureImage image;
-    image.format = bits == 32 ? TextureFormat::Bgra32 : TextureFormat::Bgr24;
-    const uint64_t size = LevelSize(image.format, width, height);
-    if (file->size() - tga::kHeaderSize < size) return std::nullopt;
-    image.data.assign(file->begin() + tga::kHeaderSize, file->begin() + tga::kHeaderSize + size);
-    image.levels.push_back({width, height, 0, size});
+    image.format = file.bitsPerPixel == 32 ? TextureFormat::Bgra32 : TextureFormat::Bgr24;
+    image.data.assign(file.pixels.begin(), file.pixels.end());
+    image.levels.push_back({file.width, file.height, 0, file.pixels.size()});
     return image;
 }
 

@@ -4,8 +4,8 @@
 #include "model/Generation.h"
 #include "model/Text.h"
 
-#include "Conversion.h"
-#include "DdsPath.h"
+#include "tintora/Conversion.h"
+#include "tintora/DdsPath.h"
 
 #include <zip.h>
 

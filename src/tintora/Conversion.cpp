@@ -1,7 +1,7 @@
 #include "Conversion.h"
 
 #include "DdsPath.h"
-#include "FileIo.h"
+#include "ConversionFiles.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,8 @@
 #pragma once
 // The 128 bytes that start every DDS file written: the signature and the standard 124-byte
-// header. All fields are little-endian uint32; those not named here stay 0. The offsets and
-// flags are also what the programs' DDS readers go by.
+// header (DdsFormat.h). Fields not named here stay 0.
+
+#include "DdsFormat.h"
 
 #include <array>
 #include <cstddef>
@@ -11,50 +12,45 @@ namespace tintora {
 
 struct IwiFormatInfo;
 
-inline constexpr size_t kDdsHeaderSize = 128;
 using DdsHeaderBytes = std::array<uint8_t, kDdsHeaderSize>;
 
 namespace dds {
-// Field offsets from the start of the file.
+// Field offsets from the start of the file (the signature's 4 bytes, then the header).
 inline constexpr size_t kSignature = 0;
-inline constexpr size_t kSize = 4;
-inline constexpr size_t kFlags = 8;
-inline constexpr size_t kHeight = 12;
-inline constexpr size_t kWidth = 16;
-inline constexpr size_t kPitchOrLinearSize = 20;
-inline constexpr size_t kDepth = 24;
-inline constexpr size_t kMipMapCount = 28;
-inline constexpr size_t kPixelFormatSize = 76;
-inline constexpr size_t kPixelFormatFlags = 80;
-inline constexpr size_t kFourCC = 84;
-inline constexpr size_t kRgbBitCount = 88;
-inline constexpr size_t kRMask = 92;
-inline constexpr size_t kGMask = 96;
-inline constexpr size_t kBMask = 100;
-inline constexpr size_t kAMask = 104;
-inline constexpr size_t kCaps = 108;
+inline constexpr size_t kSize = 4 + offsetof(DDS_HEADER, dwSize);
+inline constexpr size_t kFlags = 4 + offsetof(DDS_HEADER, dwFlags);
+inline constexpr size_t kHeight = 4 + offsetof(DDS_HEADER, dwHeight);
+inline constexpr size_t kWidth = 4 + offsetof(DDS_HEADER, dwWidth);
+inline constexpr size_t kPitchOrLinearSize = 4 + offsetof(DDS_HEADER, dwPitchOrLinearSize);
+inline constexpr size_t kDepth = 4 + offsetof(DDS_HEADER, dwDepth);
+inline constexpr size_t kMipMapCount = 4 + offsetof(DDS_HEADER, dwMipMapCount);
+inline constexpr size_t kPixelFormatSize = 4 + offsetof(DDS_HEADER, ddspf.dwSize);
+inline constexpr size_t kPixelFormatFlags = 4 + offsetof(DDS_HEADER, ddspf.dwFlags);
+inline constexpr size_t kFourCC = 4 + offsetof(DDS_HEADER, ddspf.dwFourCC);
+inline constexpr size_t kRgbBitCount = 4 + offsetof(DDS_HEADER, ddspf.dwRGBBitCount);
+inline constexpr size_t kRMask = 4 + offsetof(DDS_HEADER, ddspf.dwRBitMask);
+inline constexpr size_t kGMask = 4 + offsetof(DDS_HEADER, ddspf.dwGBitMask);
+inline constexpr size_t kBMask = 4 + offsetof(DDS_HEADER, ddspf.dwBBitMask);
+inline constexpr size_t kAMask = 4 + offsetof(DDS_HEADER, ddspf.dwABitMask);
+inline constexpr size_t kCaps = 4 + offsetof(DDS_HEADER, dwCaps);
 
-inline constexpr uint32_t kSignatureValue = 0x20534444; // "DDS "
-inline constexpr uint32_t kSizeValue = 124;
-inline constexpr uint32_t kPixelFormatSizeValue = 32;
-// Caps, height, width, pixel format. No pitch or linear size is ever given.
-inline constexpr uint32_t kFlagsRequired = 0x1007;
-inline constexpr uint32_t kFlagMipMapCount = 0x20000;
-inline constexpr uint32_t kCapsTexture = 0x1000;
-inline constexpr uint32_t kCapsMipMapComplex = 0x400008;
+inline constexpr uint32_t kSignatureValue = DDS_MAGIC;
+inline constexpr uint32_t kSizeValue = sizeof(DDS_HEADER);
+inline constexpr uint32_t kPixelFormatSizeValue = sizeof(DDS_PIXELFORMAT);
+// No pitch or linear size is ever given.
+inline constexpr uint32_t kFlagsRequired = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;
+inline constexpr uint32_t kFlagMipMapCount = DDSD_MIPMAPCOUNT;
+inline constexpr uint32_t kCapsTexture = DDSCAPS_TEXTURE;
+inline constexpr uint32_t kCapsMipMapComplex = DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
+static_assert(kFlagsRequired == 0x1007 && kCapsMipMapComplex == 0x400008 && kCaps == 108);
 } // namespace dds
 
-constexpr uint32_t FourCC(const char (&s)[5]) {
-    return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
-           uint32_t(uint8_t(s[3])) << 24;
-}
-
 // DDS pixel format flags.
-inline constexpr uint32_t kPixelAlphaPixels = 0x1;
-inline constexpr uint32_t kPixelAlpha = 0x2;
-inline constexpr uint32_t kPixelFourCC = 0x4;
-inline constexpr uint32_t kPixelRgb = 0x40;
-inline constexpr uint32_t kPixelLuminance = 0x20000;
+inline constexpr uint32_t kPixelAlphaPixels = DDPF_ALPHAPIXELS;
+inline constexpr uint32_t kPixelAlpha = DDPF_ALPHA;
+inline constexpr uint32_t kPixelFourCC = DDPF_FOURCC;
+inline constexpr uint32_t kPixelRgb = DDPF_RGB;
+inline constexpr uint32_t kPixelLuminance = DDPF_LUMINANCE;
 
 struct DdsHeaderFields {
     uint32_t width = 0;

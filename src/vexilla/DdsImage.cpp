@@ -1,6 +1,6 @@
 #include "DdsImage.h"
 
-#include "DdsHeader.h"
+#include "texture/TextureFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,18 +11,13 @@ namespace vexilla {
 
 namespace {
 
-namespace dds = tintora::dds;
+using corvane::DdsFile;
+using corvane::DdsProblem;
 using tintora::FourCC;
 
 // No texture the window can show is larger; a header claiming more is damaged.
 constexpr uint64_t kMaxSide = 16384;
 constexpr uint64_t kMaxFileSize = uint64_t(256) << 20;
-
-uint32_t U32(const std::vector<uint8_t>& bytes, size_t offset) {
-    uint32_t value;
-    std::memcpy(&value, bytes.data() + offset, 4);
-    return value;
-}
 
 DdsLoad Failed(std::string error) {
     DdsLoad load;
@@ -41,25 +36,31 @@ DdsLoad ReadDdsImage(const std::string& path) {
     file.seekg(0);
     std::vector<uint8_t> bytes(static_cast<size_t>(length));
     if (!file.read(reinterpret_cast<char*>(bytes.data()), length)) return Failed(path + " cannot be read.");
-    if (bytes.size() < tintora::kDdsHeaderSize)
+    DdsFile dds;
+    switch (corvane::ParseDds(bytes, dds)) {
+    case DdsProblem::Short:
         return Failed("An unexpected end of " + path + " was encountered.");
-    if (U32(bytes, 0) != FourCC("DDS ")) return Failed(path + " is not a DDS file.");
+    case DdsProblem::NotDds:
+        return Failed(path + " is not a DDS file.");
+    case DdsProblem::None:
+        break;
+    }
 
     DdsLoad load;
     DdsImage& image = load.image;
-    const uint64_t width = U32(bytes, dds::kWidth), height = U32(bytes, dds::kHeight);
-    const uint32_t code = U32(bytes, dds::kFourCC), flags = U32(bytes, dds::kPixelFormatFlags);
+    const uint64_t width = dds.width(), height = dds.height();
+    const uint32_t code = dds.fourCC(), flags = dds.pixelFlags();
     uint64_t bytesPerPixel = 0;
     image.uploadWidth = static_cast<int>(std::min(width, kMaxSide + 1));
     if (code == FourCC("DXT1") || code == FourCC("DXT3") || code == FourCC("DXT5")) {
         image.kind = code == FourCC("DXT1")   ? DdsImage::Kind::Dxt1
                      : code == FourCC("DXT3") ? DdsImage::Kind::Dxt3
                                               : DdsImage::Kind::Dxt5;
-    } else if (code == 0 && (flags & tintora::kPixelRgb)) {
-        image.kind = (flags & tintora::kPixelAlphaPixels) ? DdsImage::Kind::Bgra : DdsImage::Kind::Bgr;
+    } else if (code == 0 && (flags & tintora::DDPF_RGB)) {
+        image.kind = (flags & tintora::DDPF_ALPHAPIXELS) ? DdsImage::Kind::Bgra : DdsImage::Kind::Bgr;
         image.blend = image.kind == DdsImage::Kind::Bgra;
         bytesPerPixel = image.kind == DdsImage::Kind::Bgra ? 4 : 3;
-    } else if (code == 0 && (flags & tintora::kPixelAlpha)) {
+    } else if (code == 0 && (flags & tintora::DDPF_ALPHA)) {
         image.kind = DdsImage::Kind::Alpha;
         image.blend = true;
         bytesPerPixel = 1;
@@ -74,17 +75,15 @@ DdsLoad ReadDdsImage(const std::string& path) {
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
     // 16-bit pixels are read two at a time, as one pixel of the upload format.
-    if (bytesPerPixel && U32(bytes, dds::kRgbBitCount) == 16)
+    if (bytesPerPixel && dds.bitCount() == 16)
         image.uploadWidth = std::max(image.uploadWidth / 2, 1);
 
     uint64_t needed = 0;
     switch (image.kind) {
     case DdsImage::Kind::Dxt1:
-        needed = ((width + 3) / 4) * ((height + 3) / 4) * 8;
-        break;
     case DdsImage::Kind::Dxt3:
     case DdsImage::Kind::Dxt5:
-        needed = ((width + 3) / 4) * ((height + 3) / 4) * 16;
+        needed = corvane::BlockLevelSize(width, height, corvane::DxtBlockBytes(code));
         break;
     case DdsImage::Kind::Empty:
         break;
@@ -92,11 +91,10 @@ DdsLoad ReadDdsImage(const std::string& path) {
         needed = static_cast<uint64_t>(image.uploadWidth) * height * bytesPerPixel;
         break;
     }
-    if (needed > bytes.size() - tintora::kDdsHeaderSize)
-        return Failed(path + " holds " + std::to_string(bytes.size() - tintora::kDdsHeaderSize) +
+    if (needed > dds.data.size())
+        return Failed(path + " holds " + std::to_string(dds.data.size()) +
                       " bytes of image data where its header needs " + std::to_string(needed) + ".");
-    image.pixels.assign(bytes.begin() + tintora::kDdsHeaderSize,
-                        bytes.begin() + tintora::kDdsHeaderSize + needed);
+    image.pixels.assign(dds.data.begin(), dds.data.begin() + needed);
     load.ok = true;
     return load;
 }

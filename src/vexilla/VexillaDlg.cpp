@@ -1,6 +1,6 @@
 #include "VexillaDlg.h"
 
-#include "DdsPath.h"
+#include "tintora/DdsPath.h"
 #include "ImageViewer.h"
 #include "IwiInfo.h"
 #include "QtText.h"

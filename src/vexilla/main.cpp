@@ -1,7 +1,7 @@
 // vexilla [texture]: the texture viewer. With a DDS file it shows it; with an IWI file it
 // converts it and shows the result (" /s": converts only); else its main dialog opens.
 
-#include "DdsPath.h"
+#include "tintora/DdsPath.h"
 #include "ImageViewer.h"
 #include "IwiInfo.h"
 #include "QtSettingsStore.h"

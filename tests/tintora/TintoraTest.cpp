@@ -3,8 +3,8 @@
 // and the tintora program.
 
 #include "tintora.h"
-#include "Conversion.h"
-#include "DdsPath.h"
+#include "tintora/Conversion.h"
+#include "tintora/DdsPath.h"
 #include "IwiWriter.h"
 
 #include <gtest/gtest.h>

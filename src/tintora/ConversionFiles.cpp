@@ -1,4 +1,4 @@
-#include "FileIo.h"
+#include "ConversionFiles.h"
 
 #include <atomic>
 #include <cerrno>
