@@ -3,7 +3,8 @@
 // Opens the workbench on a working folder (with settings of its own, in memory), selects the
 // model and, when given, the tree item with that text, and saves a picture of the window.
 
-#include "Desktop.h"
+#include "desktop/Desktop.h"
+#include "settings/SettingsTable.h"
 #include "MainFrame.h"
 
 #include <QApplication>
@@ -21,12 +22,12 @@ int main(int argc, char* argv[]) {
     }
     const std::string folder = argv[1];
     corvane::MemorySettings settings;
-    settings.WriteProfileString(corvane::kSectionSettings, "WorkingFolder", folder);
+    settings.Set(corvane::setting::kWorkingFolder, folder);
     settings.WriteProfileString(corvane::kSectionRecentFolders, "0", folder + "/xmodel");
-    settings.WriteProfileInt(corvane::kSectionSettings, "W", 900);
-    settings.WriteProfileInt(corvane::kSectionSettings, "H", 720);
-    settings.WriteProfileInt(corvane::kSectionSettings, "X", 0);
-    settings.WriteProfileInt(corvane::kSectionSettings, "Y", 0);
+    settings.Set(corvane::setting::kFrameWidth, 900);
+    settings.Set(corvane::setting::kFrameHeight, 720);
+    settings.Set(corvane::setting::kFrameX, 0);
+    settings.Set(corvane::setting::kFrameY, 0);
     corvane::Desktop desktop;
     corvane::ViewEnvironment environment;
     environment.settings = &settings;

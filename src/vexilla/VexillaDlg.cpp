@@ -1,9 +1,10 @@
 #include "VexillaDlg.h"
+#include "settings/SettingsTable.h"
 
 #include "tintora/DdsPath.h"
 #include "ImageViewer.h"
 #include "IwiInfo.h"
-#include "QtText.h"
+#include "desktop/QtText.h"
 #include "tintora.h"
 
 #include <QApplication>
@@ -157,9 +158,9 @@ CVexillaDlg::CVexillaDlg(corvane::SettingsStore& settings, QWidget* parent)
     });
 
     // The settings and the place of the last run.
-    keepOnTop_->setChecked(settings_.GetProfileInt("Settings", "KeepTop", 1) != 0);
-    convertDropped_->setChecked(settings_.GetProfileInt("Settings", "ConvertAll", 0) != 0);
-    convertTildes_->setChecked(settings_.GetProfileInt("Settings", "ConvertTildes", 0) != 0);
+    keepOnTop_->setChecked(settings_.Get(corvane::setting::viewer::kKeepOnTop) != 0);
+    convertDropped_->setChecked(settings_.Get(corvane::setting::viewer::kConvertAll) != 0);
+    convertTildes_->setChecked(settings_.Get(corvane::setting::viewer::kConvertTildes) != 0);
     Place();
 }
 
@@ -168,12 +169,12 @@ CVexillaDlg::~CVexillaDlg() {
 }
 
 void CVexillaDlg::Place() {
-    int x = settings_.GetProfileInt("Settings", "PosX", 0),
-        y = settings_.GetProfileInt("Settings", "PosY", 0);
+    int x = settings_.Get(corvane::setting::viewer::kPosX),
+        y = settings_.Get(corvane::setting::viewer::kPosY);
     if (x < 1) x = 0;
     if (y < 1) y = 0;
     const int width = std::max(minimumWidth(), 677);
-    const int stored = settings_.GetProfileInt("Settings", "Height", -1);
+    const int stored = settings_.Get(corvane::setting::viewer::kHeight);
     const int height = stored == -1 ? std::max(minimumHeight(), 387) : std::max(stored, minimumHeight());
     if (const QScreen* screen = QApplication::primaryScreen()) {
         const QRect desktop = screen->geometry();
@@ -311,12 +312,12 @@ void CVexillaDlg::keyPressEvent(QKeyEvent* event) {
 void CVexillaDlg::WriteSettings() {
     if (settingsWritten_) return;
     settingsWritten_ = true;
-    settings_.WriteProfileInt("Settings", "KeepTop", keepOnTop_->isChecked());
-    settings_.WriteProfileInt("Settings", "ConvertAll", convertDropped_->isChecked());
-    settings_.WriteProfileInt("Settings", "ConvertTildes", convertTildes_->isChecked());
-    settings_.WriteProfileInt("Settings", "PosX", x());
-    settings_.WriteProfileInt("Settings", "PosY", y());
-    settings_.WriteProfileInt("Settings", "Height", height());
+    settings_.Set(corvane::setting::viewer::kKeepOnTop, keepOnTop_->isChecked());
+    settings_.Set(corvane::setting::viewer::kConvertAll, convertDropped_->isChecked());
+    settings_.Set(corvane::setting::viewer::kConvertTildes, convertTildes_->isChecked());
+    settings_.Set(corvane::setting::viewer::kPosX, x());
+    settings_.Set(corvane::setting::viewer::kPosY, y());
+    settings_.Set(corvane::setting::viewer::kHeight, height());
 }
 
 void CVexillaDlg::done(int result) {

@@ -3,7 +3,7 @@
 // selected file shows its details and level offsets; a double click converts it and shows
 // the DDS file in the image window.
 
-#include "Settings.h"
+#include "settings/Settings.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -2,9 +2,10 @@
 // converts it and shows the result (" /s": converts only); else its main dialog opens.
 
 #include "tintora/DdsPath.h"
+#include "settings/SettingsTable.h"
 #include "ImageViewer.h"
 #include "IwiInfo.h"
-#include "QtSettingsStore.h"
+#include "desktop/QtSettingsStore.h"
 #include "VexillaDlg.h"
 #include "tintora.h"
 
@@ -34,7 +35,7 @@ int main(int argc, char* argv[]) {
         vexilla::ParseCommandLine(QFile::encodeName(arguments.join(' ')).toStdString());
 
     corvane::QtSettingsStore settings("Vexilla");
-    settings.WriteProfileInt("Settings", "Silent", 1);
+    settings.Set(corvane::setting::viewer::kSilent, 1);
     auto show = [](const std::string& path) {
         vexilla::ImageViewer viewer;
         viewer.LoadImage(QFile::decodeName(QByteArray::fromStdString(path)));

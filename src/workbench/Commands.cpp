@@ -2,9 +2,10 @@
 // clipboard and the file manager, the settings and the about box.
 
 #include "CorvaneView.h"
+#include "settings/SettingsTable.h"
 
-#include "Desktop.h"
-#include "QtText.h"
+#include "desktop/Desktop.h"
+#include "desktop/QtText.h"
 #include "SetupDlg.h"
 
 #include "export/ExportFormats.h"
@@ -170,9 +171,9 @@ ExportOptions CCorvaneView::CurrentExportOptions(Reporter& reporter) const {
     options.model.convertTildes = convertTildesSwitch_;
     options.model.placeRigidMeshes = PlaceRigidMeshes();
     options.model.reporter = &reporter;
-    options.writer.scale = settings_.GetProfileInt(kSectionSettings, "Scale", 0) != 0;
-    options.writer.exportHitboxes = settings_.GetProfileInt(kSectionSettings, "ExportHitboxes", 0) != 0;
-    options.writer.labelJoints = settings_.GetProfileInt(kSectionSettings, "LabelJoints", 0) != 0;
+    options.writer.scale = settings_.Get(setting::kScale) != 0;
+    options.writer.exportHitboxes = settings_.Get(setting::kExportHitboxes) != 0;
+    options.writer.labelJoints = settings_.Get(setting::kLabelJoints) != 0;
     options.writer.reporter = &reporter;
     options.isCoD5 = isCoD5_;
     return options;
@@ -319,10 +320,10 @@ void CCorvaneView::PreviewSurface() {
         model->SetZAxisVertical(zAxisVertical_);
         (void)model->Open(ModelFolder(), name);
         CPreviewDlg2 preview(*model, FactsOf(selected).data, selected->text(0),
-                             settings_.GetProfileInt(kSectionSettings, "MaxPreview", 0) != 0, this);
+                             settings_.Get(setting::kMaxPreview) != 0, this);
         QApplication::restoreOverrideCursor();
         preview.exec();
-        settings_.WriteProfileInt(kSectionSettings, "MaxPreview", preview.closedMaximized() ? 1 : 0);
+        settings_.Set(setting::kMaxPreview, preview.closedMaximized() ? 1 : 0);
     } else {
         QApplication::restoreOverrideCursor();
     }
@@ -383,7 +384,7 @@ RetrievalSettings CCorvaneView::CurrentRetrievalSettings(Reporter& reporter) con
     settings.modelVersion = modelVersion_;
     settings.workingFolder = workingFolder_;
     settings.convertTildes = convertTildesSwitch_;
-    settings.archiverProgram = settings_.GetProfileString(kSectionPaths, "WinRAR");
+    settings.archiverProgram = settings_.Get(setting::kWinRar);
     settings.reporter = &reporter;
     if (const Generation* generation = FindGeneration(modelVersion_)) {
         const char* game = isCoD5_ && generation->cod5GameKey ? generation->cod5GameKey : generation->gameKey;
@@ -457,7 +458,7 @@ void CCorvaneView::RetrieveAllFiles() {
 void CCorvaneView::RunSettings() {
     CSetupDlg dialog(settings_, desktop_, environment_.winePrefix, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    const std::string winRar = settings_.GetProfileString(kSectionPaths, "WinRAR");
+    const std::string winRar = settings_.Get(setting::kWinRar);
     if (!winRar.empty()) winRarPath_ = winRar;
     for (const std::string& key : GameFolderKeys())
         if (std::string path = settings_.ReadGamePath(key); !path.empty()) gamePaths_[key] = path;

@@ -1,7 +1,8 @@
 #include "CorvaneView.h"
+#include "settings/SettingsTable.h"
 
-#include "Desktop.h"
-#include "QtText.h"
+#include "desktop/Desktop.h"
+#include "desktop/QtText.h"
 #include "TreeImages.h"
 #include "WineRegistry.h"
 
@@ -98,8 +99,8 @@ CCorvaneView::CCorvaneView(const ViewEnvironment& environment, QWidget* parent)
         &desktop_);
 
     // View creation.
-    showMaterialMaps_->setChecked(settings_.GetProfileInt(kSectionSettings, "ShowMaterialMaps", 1) == 1);
-    convertTildes_->setChecked(settings_.GetProfileInt(kSectionSettings, "ConvertTildes", 1) == 1);
+    showMaterialMaps_->setChecked(settings_.Get(setting::kShowMaterialMaps) == 1);
+    convertTildes_->setChecked(settings_.Get(setting::kConvertTildes) == 1);
     convertTildesSwitch_ = convertTildes_->isChecked();
     showMaps_ = showMaterialMaps_->isChecked();
 
@@ -128,7 +129,7 @@ CCorvaneView::CCorvaneView(const ViewEnvironment& environment, QWidget* parent)
 
     for (const std::string& key : GameFolderKeys())
         gamePaths_[key] = settings_.ReadGamePath(key);
-    numMru_ = std::clamp(settings_.GetProfileInt(kSectionSettings, "NumMRU", 5), 0, 50);
+    numMru_ = settings_.Get(setting::kNumMru);
 }
 
 CCorvaneView::~CCorvaneView() {
@@ -340,17 +341,17 @@ void CCorvaneView::ConfigureAccessibility() {
 
 // Form start.
 void CCorvaneView::OnInitialUpdate() {
-    const int x = settings_.GetProfileInt(kSectionSettings, "X", -1);
-    const int y = settings_.GetProfileInt(kSectionSettings, "Y", -1);
-    const int w = settings_.GetProfileInt(kSectionSettings, "W", 0);
-    const int h = settings_.GetProfileInt(kSectionSettings, "H", 0);
+    const int x = settings_.Get(setting::kFrameX);
+    const int y = settings_.Get(setting::kFrameY);
+    const int w = settings_.Get(setting::kFrameWidth);
+    const int h = settings_.Get(setting::kFrameHeight);
 
-    exportToFolder_ = settings_.GetProfileString(kSectionSettings, "ExportToFolder");
-    keepCopy_ = settings_.GetProfileInt(kSectionSettings, "KeepCopy", 0);
-    workingFolder_ = settings_.GetProfileString(kSectionSettings, "WorkingFolder");
-    showDestructible_->setChecked(settings_.GetProfileInt(kSectionSettings, "ShowExploded", 0) != 0);
-    exportAll_->setChecked(settings_.GetProfileInt(kSectionSettings, "ExportAll", 0) != 0);
-    zAxisVertical_ = settings_.GetProfileInt(kSectionSettings, "turnZAxis", 0) != 0;
+    exportToFolder_ = settings_.Get(setting::kExportToFolder);
+    keepCopy_ = settings_.Get(setting::kKeepCopy);
+    workingFolder_ = settings_.Get(setting::kWorkingFolder);
+    showDestructible_->setChecked(settings_.Get(setting::kShowExploded) != 0);
+    exportAll_->setChecked(settings_.Get(setting::kExportAll) != 0);
+    zAxisVertical_ = settings_.Get(setting::kTurnZAxis) != 0;
     zAxis_->setChecked(zAxisVertical_);
 
     LoadRecentFolders();
@@ -375,19 +376,19 @@ void CCorvaneView::LoadRecentFolders() {
 }
 
 void CCorvaneView::WriteExitSettings() {
-    settings_.WriteProfileInt(kSectionSettings, "ShowExploded", showDestructible_->isChecked() ? 1 : 0);
-    settings_.WriteProfileInt(kSectionSettings, "ExportAll", exportAll_->isChecked() ? 1 : 0);
-    settings_.WriteProfileInt(kSectionSettings, "ShowMaterialMaps", showMaps_ ? 1 : 0);
-    settings_.WriteProfileInt(kSectionSettings, "ConvertTildes", convertTildesSwitch_ ? 1 : 0);
-    settings_.WriteProfileInt(kSectionSettings, "turnZAxis", zAxis_->isChecked() ? 1 : 0);
-    settings_.WriteProfileString(kSectionSettings, "ExportToFolder", exportToFolder_);
+    settings_.Set(setting::kShowExploded, showDestructible_->isChecked() ? 1 : 0);
+    settings_.Set(setting::kExportAll, exportAll_->isChecked() ? 1 : 0);
+    settings_.Set(setting::kShowMaterialMaps, showMaps_ ? 1 : 0);
+    settings_.Set(setting::kConvertTildes, convertTildesSwitch_ ? 1 : 0);
+    settings_.Set(setting::kTurnZAxis, zAxis_->isChecked() ? 1 : 0);
+    settings_.Set(setting::kExportToFolder, exportToFolder_);
 
     QWidget* frame = window();
     if (!frame->isMaximized()) {
-        settings_.WriteProfileInt(kSectionSettings, "X", frame->x());
-        settings_.WriteProfileInt(kSectionSettings, "Y", frame->y());
-        settings_.WriteProfileInt(kSectionSettings, "W", frame->width());
-        settings_.WriteProfileInt(kSectionSettings, "H", frame->height());
+        settings_.Set(setting::kFrameX, frame->x());
+        settings_.Set(setting::kFrameY, frame->y());
+        settings_.Set(setting::kFrameWidth, frame->width());
+        settings_.Set(setting::kFrameHeight, frame->height());
     }
     for (int i = 0; i < recentFiles_->count(); ++i)
         settings_.WriteProfileString(kSectionRecentFiles, std::to_string(i),
@@ -401,7 +402,7 @@ void CCorvaneView::SelectWorkingFolder() {
     if (workingFolders_->currentIndex() < 0) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     workingFolder_ = WorkingFolderOfEntry(ToPath(workingFolders_->currentText()));
-    settings_.WriteProfileString(kSectionSettings, "WorkingFolder", workingFolder_);
+    settings_.Set(setting::kWorkingFolder, workingFolder_);
     isCoD5_ = IsCoD5Folder(gamePath("CoD5"), workingFolder_);
     (void)EnsureWorkingFolders();
     lastListSelection_ = -1;
@@ -417,7 +418,7 @@ bool CCorvaneView::EnsureWorkingFolders() {
         QApplication::restoreOverrideCursor();
         if (!create) return false;
         workingFolder_ = environment_.programFolder;
-        settings_.WriteProfileString(kSectionSettings, "WorkingFolder", workingFolder_);
+        settings_.Set(setting::kWorkingFolder, workingFolder_);
     }
     for (const char* subfolder : {"obj", "xmodel", "xmodelsurfs", "xmodelparts", "images", "materials"}) {
         const std::string path = workingFolder_ + "/" + subfolder;
@@ -433,7 +434,7 @@ void CCorvaneView::ChooseWorkingFolder() {
     QString chosen = FromPath(start);
     if (!desktop_.ChooseFolder(this, chosen, tr("Choose the working folder"))) return;
     workingFolder_ = ToPath(chosen);
-    settings_.WriteProfileString(kSectionSettings, "WorkingFolder", workingFolder_);
+    settings_.Set(setting::kWorkingFolder, workingFolder_);
     const QString entry = FromPath(EntryOfWorkingFolder(workingFolder_));
     int index = workingFolders_->findText(entry, Qt::MatchExactly);
     if (index < 0) {

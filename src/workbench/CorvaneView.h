@@ -4,7 +4,7 @@
 // and writes the settings at start and exit, and runs the commands.
 
 #include "ItemRules.h"
-#include "Settings.h"
+#include "settings/Settings.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 // which file a command works on, the recent lists and the file-list search. The window code
 // asks these and only shows the answers.
 
-#include "Settings.h"
+#include "settings/Settings.h"
 #include "model/TreePictures.h"
 
 #include <string>

@@ -1,7 +1,8 @@
 #include "SetupDlg.h"
+#include "settings/SettingsTable.h"
 
-#include "Desktop.h"
-#include "QtText.h"
+#include "desktop/Desktop.h"
+#include "desktop/QtText.h"
 #include "WineRegistry.h"
 
 #include <QCheckBox>
@@ -75,11 +76,11 @@ CSetupDlg::CSetupDlg(SettingsStore& settings, Desktop& desktop, const std::strin
                 paths_[i] = WindowsPathToFilePath(found, winePrefix);
         }
     }
-    keepCopy_ = settings_.GetProfileInt(kSectionSettings, "KeepCopy", 0);
-    numMru_ = settings_.GetProfileInt(kSectionSettings, "NumMRU", 5);
-    exportHitboxes_ = settings_.GetProfileInt(kSectionSettings, "ExportHitboxes", 0);
-    scale_ = settings_.GetProfileInt(kSectionSettings, "Scale", 0);
-    labelJoints_ = settings_.GetProfileInt(kSectionSettings, "LabelJoints", 0);
+    keepCopy_ = settings_.Get(setting::kKeepCopy);
+    numMru_ = settings_.Get(setting::kNumMru);
+    exportHitboxes_ = settings_.Get(setting::kExportHitboxes);
+    scale_ = settings_.Get(setting::kScale);
+    labelJoints_ = settings_.Get(setting::kLabelJoints);
 
     auto* group = new QGroupBox(tr(" External Paths "), this);
     auto* grid = new QGridLayout(group);
@@ -229,11 +230,11 @@ void CSetupDlg::accept() {
 
     for (const Path path : {kWinRar, kCoD, kCoDUO, kCoD2, kCoD4, kCoD5, kCoDBO})
         settings_.WriteProfileString(kSectionPaths, kPathFields[path].value, paths_[path]);
-    settings_.WriteProfileInt(kSectionSettings, "KeepCopy", keepCopy_);
-    settings_.WriteProfileInt(kSectionSettings, "NumMRU", numMru_);
-    settings_.WriteProfileInt(kSectionSettings, "ExportHitboxes", exportHitboxes_);
-    settings_.WriteProfileInt(kSectionSettings, "Scale", scale_);
-    settings_.WriteProfileInt(kSectionSettings, "LabelJoints", labelJoints_);
+    settings_.Set(setting::kKeepCopy, keepCopy_);
+    settings_.Set(setting::kNumMru, numMru_);
+    settings_.Set(setting::kExportHitboxes, exportHitboxes_);
+    settings_.Set(setting::kScale, scale_);
+    settings_.Set(setting::kLabelJoints, labelJoints_);
 }
 
 } // namespace corvane

@@ -2,7 +2,7 @@
 // The settings dialog: the archiver program and the six game folders, with the games' own
 // registry entries proposed for empty ones, and the export options.
 
-#include "Settings.h"
+#include "settings/Settings.h"
 
 #include <QDialog>
 

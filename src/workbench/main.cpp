@@ -1,8 +1,8 @@
 // The workbench: the application and its one window.
 
-#include "Desktop.h"
+#include "desktop/Desktop.h"
 #include "MainFrame.h"
-#include "QtSettingsStore.h"
+#include "desktop/QtSettingsStore.h"
 #include "WineRegistry.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 
 #include "model/PropertyTree.h"
 #include "model/TreePictures.h"
-#include "workbench/Desktop.h"
+#include "desktop/Desktop.h"
 #include "workbench/MainFrame.h"
 #include "workbench/SetupDlg.h"
 
@@ -465,6 +465,17 @@ TEST_F(WorkbenchTest, SettingsDialogValidatesAndStores) {
     EXPECT_EQ(settings_.GetProfileString(kSectionPaths, "CoDUO"), "");
     EXPECT_EQ(settings_.GetProfileInt(kSectionSettings, "NumMRU", 0), 6);
     EXPECT_EQ(settings_.GetProfileInt(kSectionSettings, "Scale", 0), 1);
+}
+
+// A stored count of recent files outside 0 to 50 is held to that range wherever it is read.
+TEST_F(WorkbenchTest, RecentFileCountOutOfRangeIsHeldToItsRange) {
+    for (const auto& [stored, held] : {std::pair{"99", 50}, std::pair{"-3", 0}}) {
+        settings_.WriteProfileString(kSectionSettings, "NumMRU", stored);
+        Workbench bench(settings_, desktop_);
+        EXPECT_EQ(bench.view()->numMru(), held) << stored;
+        CSetupDlg dialog(settings_, desktop_, "/nonexistent-wine-prefix");
+        EXPECT_EQ(dialog.findChild<QLineEdit*>("numMru")->text(), QString::number(held)) << stored;
+    }
 }
 
 TEST_F(WorkbenchTest, SettingsDialogProposesTheGamesInstalledUnderWine) {

@@ -1,7 +1,7 @@
 #pragma once
 // The settings kept by QSettings (organisation "Quillfen"), one group per section.
 
-#include "Settings.h"
+#include "settings/Settings.h"
 
 #include <QSettings>
 

@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace corvane {
@@ -25,6 +26,22 @@ std::string SettingsStore::GetProfileString(const std::string& section, const st
 void SettingsStore::WriteProfileString(const std::string& section, const std::string& value,
                                        const std::string& text) {
     Write(section, value, text);
+}
+
+int SettingsStore::Get(const IntSetting& setting) const {
+    return std::clamp(GetProfileInt(setting.section, setting.name, setting.fallback), setting.low, setting.high);
+}
+
+void SettingsStore::Set(const IntSetting& setting, int number) {
+    WriteProfileInt(setting.section, setting.name, number);
+}
+
+std::string SettingsStore::Get(const TextSetting& setting) const {
+    return GetProfileString(setting.section, setting.name);
+}
+
+void SettingsStore::Set(const TextSetting& setting, const std::string& text) {
+    WriteProfileString(setting.section, setting.name, text);
 }
 
 std::string GameFolderPath(const std::string& stored) {
