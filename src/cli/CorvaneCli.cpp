@@ -181,28 +181,16 @@ int Retrieve(const Options& options, const std::string& folder, const std::strin
     treeOptions.showMaps = options.showMaps;
     treeOptions.isCoD5 = exportOptions.isCoD5;
     treeOptions.settings = exportOptions.model;
-    Result<TreeItem> tree = BuildPropertyTree(folder, name, treeOptions);
-    if (!tree) {
-        JobReporter::AddLine(job.err, "corvane-cli: " + tree.error());
-        return 1;
-    }
     RetrievalSettings settings;
     settings.modelVersion = ReadVersionByte(folder + "/" + name);
     settings.gameFolder = options.gameFolder;
     settings.workingFolder = folder + "/..";
     settings.convertTildes = exportOptions.model.convertTildes;
     settings.reporter = &job;
-    Retriever retriever(settings);
-    for (int pass = 0; pass < 2; ++pass) {
-        TreeItem& root = *tree;
-        for (TreeItem* item : FileItems(root))
-            retriever.RetrieveItem(root, *item);
-        ForgetAssetListings();
-        tree = BuildPropertyTree(folder, name, treeOptions);
-        if (!tree) {
-            JobReporter::AddLine(job.err, "corvane-cli: " + tree.error());
-            return 1;
-        }
+    Result<TreeItem> tree = RetrieveAllFiles(folder, name, treeOptions, settings);
+    if (!tree) {
+        JobReporter::AddLine(job.err, "corvane-cli: " + tree.error());
+        return 1;
     }
     int status = 0;
     for (TreeItem* item : FileItems(*tree)) {

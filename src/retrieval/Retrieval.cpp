@@ -313,4 +313,33 @@ void Retriever::RetrieveItem(TreeItem& root, const TreeItem& item) {
     ForgetAssetListings();
 }
 
+bool Retriever::RetrieveFile(const std::string& name, const std::string& subfolder, std::string& extractedIwi) {
+    extractedIwi.clear();
+    if (FindInGameRaw(name, subfolder)) return true;
+    if (!ExtractFromArchives(name, subfolder, false)) return false;
+    if (name.find(".iwi") != std::string::npos) {
+        const std::string path = ResolveAssetPath(settings_.workingFolder + "/images/" + name);
+        if (FileExists(path)) extractedIwi = path;
+    }
+    return true;
+}
+
+Result<TreeItem> RetrieveAllFiles(const std::string& modelFolder, const std::string& fileName,
+                                  const TreeOptions& options, const RetrievalSettings& settings,
+                                  const std::function<void()>& betweenPasses) {
+    Result<TreeItem> tree = BuildPropertyTree(modelFolder, fileName, options);
+    if (!tree) return tree;
+    Retriever retriever(settings);
+    for (int pass = 0; pass < 2; ++pass) {
+        TreeItem& root = *tree;
+        for (TreeItem* item : FileItems(root))
+            retriever.RetrieveItem(root, *item);
+        ForgetAssetListings();
+        tree = BuildPropertyTree(modelFolder, fileName, options);
+        if (!tree) return tree;
+        if (pass == 0 && betweenPasses) betweenPasses();
+    }
+    return tree;
+}
+
 } // namespace corvane

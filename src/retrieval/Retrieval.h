@@ -7,6 +7,7 @@
 #include "model/PropertyTree.h"
 #include "model/Reporter.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,14 @@ void MarkPresent(TreeItem& root, const std::string& text);
 
 class Archives;
 
+// "Retrieve all files": every missing file of the model's tree retrieved (RetrieveItem), the
+// tree built again and the same done once more, so that the second pass finds what the files
+// of the first name. betweenPasses runs after the first pass. Answers the tree after the
+// second pass, or why a tree could not be built.
+Result<TreeItem> RetrieveAllFiles(const std::string& modelFolder, const std::string& fileName,
+                                  const TreeOptions& options, const RetrievalSettings& settings,
+                                  const std::function<void()>& betweenPasses = {});
+
 // One retrieval command: the game's archives are listed once and kept for the whole command.
 class Retriever {
   public:
@@ -58,6 +67,11 @@ class Retriever {
     // (overwriting); an item retrieved from an archive is marked present in root, and every IWI
     // texture extracted is converted to DDS (the IWI file stays).
     void RetrieveItem(TreeItem& root, const TreeItem& item);
+
+    // "Retrieve file": subfolder/name copied from the raw folder, else extracted from the
+    // archives without overwriting; whether it is there now. An IWI texture extracted from an
+    // archive is named in extractedIwi (its path), for the caller to convert.
+    bool RetrieveFile(const std::string& name, const std::string& subfolder, std::string& extractedIwi);
 
   private:
     // The outside archiver's run; whether it could be started and ended.

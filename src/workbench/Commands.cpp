@@ -9,6 +9,7 @@
 #include "SetupDlg.h"
 
 #include "export/ExportFormats.h"
+#include "export/ExportTo.h"
 #include "export/GltfTextures.h"
 #include "model/FileIo.h"
 #include "model/ModelFactory.h"
@@ -97,233 +98,121 @@ class CommandScope : public Reporter {
     int written_ = 0;
 };
 
-// Moves a file, replacing the target; across file systems by copying.
-bool MoveFile(const std::string& source, const std::string& target) {
-    if (std::rename(source.c_str(), target.c_str()) == 0) return true;
-    std::error_code error;
-    if (!std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, error))
-        return false;
-    return std::filesystem::remove(source, error);
-}
-
-bool CopyFile(const std::string& source, const std::string& target) {
-    std::error_code error;
-    return std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing,
-                                      error);
-}
-
 } // namespace
 
-void CCorvaneView::RunCommand(Command command) {
-    switch (command) {
-    case Command::ExportObj:
-        return ExportObj();
-    case Command::ExportObjTo:
-        return ExportObjTo();
-    case Command::ExportMa:
-        return ExportMa();
-    case Command::ExportX:
-        return ExportX();
-    case Command::ExportGlb:
-        return ExportGlb();
-    case Command::ViewTags:
-        return ViewTags();
-    case Command::PreviewSurface:
-        return PreviewSurface();
-    case Command::RetrieveFile:
-        return RetrieveFile();
-    case Command::RetrieveAllFiles:
-        return RetrieveAllFiles();
-    case Command::ConvertToDds:
-        return ConvertToDds();
-    case Command::ViewImage:
-        return ViewImage();
-    case Command::CopyTreeFileName:
-        return CopyTreeFileName();
-    case Command::CopyListFileName:
-        if (const QListWidgetItem* item = SelectedFile()) desktop_.SetClipboardText(item->text());
-        return;
-    case Command::OpenTreeFolder:
-        return OpenTreeFolder();
-    case Command::OpenListFolder:
-        if (const QListWidgetItem* item = SelectedFile())
-            desktop_.ShowInFileManager(FromPath(ModelFolder() + "/" + ToPath(item->text())));
-        return;
-    case Command::RemoveFromList:
-        if (QListWidgetItem* item = SelectedFile()) {
-            delete item;
-            tree_->clear();
-            lastListSelection_ = -1;
-            fileList_->clearSelection();
-        }
-        return;
-    case Command::ViewFirstSurface: // offered, but does nothing
-        return;
-    case Command::Settings:
-        return RunSettings();
-    case Command::About:
-        return ShowAbout();
-    }
-}
-
-ExportOptions CCorvaneView::CurrentExportOptions(Reporter& reporter) const {
-    ExportOptions options;
-    options.model.convertTildes = convertTildesSwitch_;
-    options.model.placeRigidMeshes = PlaceRigidMeshes();
-    options.model.reporter = &reporter;
-    options.writer.scale = settings_.Get(setting::kScale) != 0;
-    options.writer.exportHitboxes = settings_.Get(setting::kExportHitboxes) != 0;
-    options.writer.labelJoints = settings_.Get(setting::kLabelJoints) != 0;
-    options.writer.reporter = &reporter;
-    options.isCoD5 = isCoD5_;
-    return options;
+int CCorvaneView::SelectedLods() const {
+    const QTreeWidgetItem* selected = SelectedTreeItem();
+    return exportAll_->isChecked() ? -1 : FactsOf(selected).data;
 }
 
 void CCorvaneView::ExportObj() {
-    CommandScope scope(this, desktop_, tr("Export .OBJ"));
-    const QTreeWidgetItem* root = TreeRoot();
-    const QTreeWidgetItem* selected = SelectedTreeItem();
-    if (!root || !selected) return;
-    const int lod = exportAll_->isChecked() ? -1 : FactsOf(selected).data;
-    const std::string name = ToPath(root->text(0));
-    scope.Report(ExportFiles(ExportFormatOf("obj"), lod, ModelFolder(), name, CurrentExportOptions(scope)));
-    AddRecentFile(name);
+    CommandScope scope(this, desktop_, CommandText(Command::ExportObj));
+    if (!TreeRoot() || !SelectedTreeItem()) return;
+    scope.Report(session_->Export(ExportFormatOf("obj"), SelectedLods(),
+                                  session_->ExportOptionsFor(scope, PlaceRigidMeshes())));
+    AddRecentFile(session_->modelName());
     desktop_.Beep();
 }
 
 void CCorvaneView::ExportObjTo() {
     const QTreeWidgetItem* selected = SelectedTreeItem();
-    const QTreeWidgetItem* root = TreeRoot();
-    if (!selected || !root) return;
-    const std::string meshName = ToLatin1(selected->text(0));
-    const std::string tagsName = ToPath(root->text(0)) + "_tags.html";
-    QString chosen = FromPath(exportToFolder_);
+    if (!selected || !TreeRoot()) return;
+    const int lod = FactsOf(selected).data;
+    QString chosen = FromPath(session_->exportToFolder());
     if (!desktop_.ChooseFolder(this, chosen, tr("Choose the destination folder"))) return;
     std::string destination = ToPath(chosen);
     while (destination.size() > 1 && destination.back() == '/')
         destination.pop_back();
-    exportToFolder_ = destination;
+    session_->SetExportToFolder(destination);
 
-    // The selected item is kept apart: the export refreshes nothing, but the tree is rebuilt
-    // at the end.
-    std::vector<std::string> images;
-    for (int i = 0; i < selected->childCount(); ++i) {
-        const QTreeWidgetItem* materials = selected->child(i);
-        if (materials->text(0) != "Materials") continue;
-        for (int m = 0; m < materials->childCount(); ++m) {
-            const QTreeWidgetItem* material = materials->child(m);
-            for (int c = 0; c < material->childCount(); ++c) {
-                const std::string text = ToLatin1(material->child(c)->text(0));
-                const size_t blank = text.find(' ');
-                images.push_back(blank == std::string::npos ? text : text.substr(blank + 1));
-            }
-        }
-        break;
-    }
-
+    // The images as the tree names them now: the export refreshes nothing, but the tree is
+    // rebuilt at the end.
+    const std::vector<std::string> images = session_->ImagesOfLod(lod);
+    const std::string meshName = ToLatin1(selected->text(0));
     ExportObj();
-
-    const std::string source = workingFolder_ + "/obj/";
-    const std::string target = destination + "/";
-    auto transfer = [this](const std::string& from, const std::string& to) {
-        return keepCopy_ ? CopyFile(from, to) : MoveFile(from, to);
-    };
-    for (const std::string& name : {meshName + ".obj", meshName + ".mtl", tagsName})
-        transfer(source + name, target + name);
-    for (const std::string& image : images)
-        transfer(workingFolder_ + "/images/" + image, target + image);
+    MoveExportedObj(session_->workingFolder(), meshName, session_->modelName(), images, destination,
+                    session_->keepCopy() != 0);
     RefreshTree();
 }
 
 void CCorvaneView::ExportMa() {
-    CommandScope scope(this, desktop_, tr("Export .MA"));
-    const QTreeWidgetItem* root = TreeRoot();
-    const QTreeWidgetItem* selected = SelectedTreeItem();
-    if (!root || !selected) return;
-    const std::string name = ToPath(root->text(0));
-    const int version = ReadFirstByte(ModelFolder() + "/" + name);
+    CommandScope scope(this, desktop_, CommandText(Command::ExportMa));
+    if (!TreeRoot() || !SelectedTreeItem()) return;
+    const std::string name = session_->modelName();
+    const int version = ReadFirstByte(session_->modelFolder() + "/" + name);
     if (version < 0) {
-        scope.Message(ModelFolder() + "/" + name + " was not found.");
+        scope.Message(session_->modelFolder() + "/" + name + " was not found.");
         return;
     }
     const ExportFormat& format = ExportFormatOf("ma");
-    ExportOptions options = CurrentExportOptions(scope);
+    ExportOptions options = session_->ExportOptionsFor(scope, PlaceRigidMeshes());
     if (!format.refuse(version, name, options)) return; // the user has been told
-    const int lod = exportAll_->isChecked() ? -1 : FactsOf(selected).data;
     options.askBindSkin = [this] {
         QApplication::setOverrideCursor(Qt::ArrowCursor);
         const bool yes = desktop_.AskYesNo(this, tr("Do you want the skin bound to the skeleton?"), kCaption);
         QApplication::restoreOverrideCursor();
         return yes;
     };
-    scope.Report(ExportFiles(format, lod, ModelFolder(), name, options));
+    scope.Report(session_->Export(format, SelectedLods(), options));
     AddRecentFile(name);
     desktop_.Beep();
 }
 
 void CCorvaneView::ExportX() {
-    CommandScope scope(this, desktop_, tr("Export .X"));
-    const QTreeWidgetItem* root = TreeRoot();
+    CommandScope scope(this, desktop_, CommandText(Command::ExportX));
     const QTreeWidgetItem* selected = SelectedTreeItem();
-    if (!root || !selected) return;
-    const std::string name = ToPath(root->text(0));
-    const Status written =
-        ExportFiles(ExportFormatOf("x"), FactsOf(selected).data, ModelFolder(), name, CurrentExportOptions(scope));
+    if (!TreeRoot() || !selected) return;
+    const Status written = session_->Export(ExportFormatOf("x"), FactsOf(selected).data,
+                                            session_->ExportOptionsFor(scope, PlaceRigidMeshes()));
     scope.Report(written);
     if (!written) return;
-    AddRecentFile(name);
+    AddRecentFile(session_->modelName());
     desktop_.Beep();
 }
 
 // glTF for Blender and the other tools of today: the selected LOD, or every LOD with "Export all
 // surfaces".
 void CCorvaneView::ExportGlb() {
-    CommandScope scope(this, desktop_, tr("Export .GLB"));
-    const QTreeWidgetItem* root = TreeRoot();
-    const QTreeWidgetItem* selected = SelectedTreeItem();
-    if (!root || !selected) return;
-    const int lod = exportAll_->isChecked() ? -1 : FactsOf(selected).data;
-    const std::string name = ToPath(root->text(0));
-    ExportOptions options = CurrentExportOptions(scope);
+    CommandScope scope(this, desktop_, CommandText(Command::ExportGlb));
+    if (!TreeRoot() || !SelectedTreeItem()) return;
+    ExportOptions options = session_->ExportOptionsFor(scope, PlaceRigidMeshes());
     TextureCache textures; // each image decoded once for all the LODs
     options.writer.textures = &textures;
-    scope.Report(ExportFiles(ExportFormatOf("gltf"), lod, ModelFolder(), name, options));
-    AddRecentFile(name);
+    scope.Report(session_->Export(ExportFormatOf("gltf"), SelectedLods(), options));
+    AddRecentFile(session_->modelName());
     desktop_.Beep();
 }
 
 void CCorvaneView::ViewTags() {
-    const QTreeWidgetItem* root = TreeRoot();
-    if (!root) return;
-    const std::string name = ToPath(root->text(0));
+    if (!TreeRoot()) return;
     {
-        CommandScope scope(this, desktop_, tr("View tags"));
-        scope.Report(ExportFiles(ExportFormatOf("tags"), 0, ModelFolder(), name, CurrentExportOptions(scope)));
+        CommandScope scope(this, desktop_, CommandText(Command::ViewTags));
+        scope.Report(session_->Export(ExportFormatOf("tags"), 0, session_->ExportOptionsFor(scope, PlaceRigidMeshes())));
     }
-    desktop_.OpenDocument(FromPath(workingFolder_ + "/obj/" + name + "_tags.html"));
+    desktop_.OpenDocument(FromPath(session_->workingFolder() + "/obj/" + session_->modelName() + "_tags.html"));
 }
 
 void CCorvaneView::PreviewSurface() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QTreeWidgetItem* root = TreeRoot();
     const QTreeWidgetItem* selected = SelectedTreeItem();
-    if (!root || !selected) {
+    if (!TreeRoot() || !selected) {
         QApplication::restoreOverrideCursor();
         return;
     }
-    const std::string name = ToPath(root->text(0));
+    const std::string name = session_->modelName();
     ModelSettings modelSettings;
-    modelSettings.convertTildes = convertTildesSwitch_;
+    modelSettings.convertTildes = session_->convertTildes();
     modelSettings.placeRigidMeshes = PlaceRigidMeshes();
-    std::unique_ptr<CXmodel> model = CreateModel(modelVersion_, isCoD5_, modelSettings);
+    std::unique_ptr<CXmodel> model = CreateModel(session_->modelVersion(), session_->isCoD5(), modelSettings);
     if (model) {
-        model->SetZAxisVertical(zAxisVertical_);
-        (void)model->Open(ModelFolder(), name);
+        model->SetZAxisVertical(session_->zAxisVertical());
+        (void)model->Open(session_->modelFolder(), name);
+        SettingsStore& settings = session_->settings();
         CPreviewDlg2 preview(*model, FactsOf(selected).data, selected->text(0),
-                             settings_.Get(setting::kMaxPreview) != 0, this);
+                             settings.Get(setting::kMaxPreview) != 0, this);
         QApplication::restoreOverrideCursor();
         preview.exec();
-        settings_.Set(setting::kMaxPreview, preview.closedMaximized() ? 1 : 0);
+        settings.Set(setting::kMaxPreview, preview.closedMaximized() ? 1 : 0);
     } else {
         QApplication::restoreOverrideCursor();
     }
@@ -335,9 +224,9 @@ void CCorvaneView::ConvertToDds() {
     if (!selected) return;
     bool converted = false;
     {
-        CommandScope scope(this, desktop_, tr("Convert to DDS"));
-        const std::string path = workingFolder_ + "/images/" + ItemFileName(ToLatin1(selected->text(0)));
-        converted = Iwi2Dds(path.c_str(), convertTildesSwitch_ ? 1 : 0) != 0;
+        CommandScope scope(this, desktop_, CommandText(Command::ConvertToDds));
+        const std::string path = session_->workingFolder() + "/images/" + ItemFileName(ToLatin1(selected->text(0)));
+        converted = Iwi2Dds(path.c_str(), session_->convertTildes() ? 1 : 0) != 0;
     }
     if (!converted) {
         desktop_.Beep();
@@ -351,12 +240,11 @@ void CCorvaneView::ViewImage() {
     const QTreeWidgetItem* selected = SelectedTreeItem();
     if (!selected) return;
     const std::string name = ItemFileName(ToLatin1(selected->text(0)));
-    const std::string path =
-        workingFolder_ + "/" + GenerationOrNone(modelVersion_).TextureFolder() + "/" + name;
-    const QString program = FromPath(viewerCommand_);
+    const std::string path = session_->workingFolder() + "/" +
+                             GenerationOrNone(session_->modelVersion()).TextureFolder() + "/" + name;
+    const QString program = FromPath(session_->viewerCommand());
     if (name.find('"') != std::string::npos || !desktop_.RunAndWait(program, {FromPath(path)}))
-        desktop_.Message(nullptr, program + " \"" + FromPath(path) + "\"",
-                         tr("Failed to start Vexilla.exe."));
+        desktop_.Message(nullptr, program + " \"" + FromPath(path) + "\"", tr("Failed to start Vexilla.exe."));
 }
 
 void CCorvaneView::CopyTreeFileName() {
@@ -370,30 +258,29 @@ void CCorvaneView::OpenTreeFolder() {
     const ItemFacts facts = FactsOf(selected);
     const std::string subfolder = ItemSubfolder(facts);
     const std::string path =
-        workingFolder_ + "/" + (subfolder.empty() ? "" : subfolder + "/") + ItemFileName(facts.text);
+        session_->workingFolder() + "/" + (subfolder.empty() ? "" : subfolder + "/") + ItemFileName(facts.text);
     desktop_.ShowInFileManager(FromPath(path));
 }
 
-std::string CCorvaneView::gamePath(const std::string& key) const {
-    const auto found = gamePaths_.find(key);
-    return found == gamePaths_.end() ? std::string() : found->second;
+void CCorvaneView::CopyListFileName() {
+    if (const QListWidgetItem* item = SelectedFile()) desktop_.SetClipboardText(item->text());
 }
 
-RetrievalSettings CCorvaneView::CurrentRetrievalSettings(Reporter& reporter) const {
-    RetrievalSettings settings;
-    settings.modelVersion = modelVersion_;
-    settings.workingFolder = workingFolder_;
-    settings.convertTildes = convertTildesSwitch_;
-    settings.archiverProgram = settings_.Get(setting::kWinRar);
-    settings.reporter = &reporter;
-    if (const Generation* generation = FindGeneration(modelVersion_)) {
-        const char* game = isCoD5_ && generation->cod5GameKey ? generation->cod5GameKey : generation->gameKey;
-        settings.gameFolder = gamePath(game);
-        // CoD5 has no raw folder of its own: the files come from CoD4's.
-        if (generation->hasRawFolder) settings.rawGameFolder = gamePath(generation->gameKey);
-    }
-    return settings;
+void CCorvaneView::OpenListFolder() {
+    if (const QListWidgetItem* item = SelectedFile())
+        desktop_.ShowInFileManager(FromPath(session_->modelFolder() + "/" + ToPath(item->text())));
 }
+
+void CCorvaneView::RemoveFromList() {
+    if (QListWidgetItem* item = SelectedFile()) {
+        delete item;
+        tree_->clear();
+        lastListSelection_ = -1;
+        fileList_->clearSelection();
+    }
+}
+
+void CCorvaneView::ViewFirstSurface() {} // offered, but does nothing
 
 void CCorvaneView::RetrieveFile() {
     const QTreeWidgetItem* selected = SelectedTreeItem();
@@ -407,63 +294,43 @@ void CCorvaneView::RetrieveFile() {
         return;
     }
     {
-        CommandScope scope(this, desktop_, tr("Retrieve file"));
-        Retriever retriever(CurrentRetrievalSettings(scope));
-        if (!retriever.FindInGameRaw(name, subfolder)) {
-            if (!retriever.ExtractFromArchives(name, subfolder, false)) {
-                desktop_.Beep();
-                return;
-            }
-            if (name.find(".iwi") != std::string::npos) {
-                const std::string path = ResolveAssetPath(workingFolder_ + "/images/" + name);
-                if (!FileExists(path)) return;
-                if (Iwi2Dds(path.c_str(), convertTildesSwitch_ ? 1 : 0)) std::remove(path.c_str());
-            }
+        CommandScope scope(this, desktop_, CommandText(Command::RetrieveFile));
+        Retriever retriever(session_->RetrievalSettingsFor(scope));
+        std::string extractedIwi;
+        if (!retriever.RetrieveFile(name, subfolder, extractedIwi)) {
+            desktop_.Beep();
+            return;
         }
+        // A texture from an archive is shown converted; its IWI file goes.
+        if (!extractedIwi.empty() && Iwi2Dds(extractedIwi.c_str(), session_->convertTildes() ? 1 : 0))
+            std::remove(extractedIwi.c_str());
     }
     ForgetAssetListings();
     RefreshTree();
 }
 
 void CCorvaneView::RetrieveAllFiles() {
-    // Two passes, a second apart: the second finds what the files of the first name.
-    for (int pass = 0; pass < 2; ++pass) {
-        const QListWidgetItem* file = SelectedFile();
-        if (!file || !TreeRoot()) break;
-        {
-            CommandScope scope(this, desktop_, tr("Retrieve all files"));
-            TreeOptions options;
-            options.showMaps = showMaps_;
-            options.isCoD5 = isCoD5_;
-            options.settings.convertTildes = convertTildesSwitch_;
-            Result<TreeItem> tree = BuildPropertyTree(ModelFolder(), ToPath(file->text()), options);
-            if (tree) {
-                Retriever retriever(CurrentRetrievalSettings(scope));
-                for (const TreeItem* item : FileItems(*tree))
-                    retriever.RetrieveItem(*tree, *item);
-            }
-        }
-        ForgetAssetListings();
-        RefreshTree();
-        if (pass == 0) {
+    if (!SelectedFile() || !TreeRoot()) return;
+    {
+        // Two passes, a second apart: the second finds what the files of the first name.
+        CommandScope scope(this, desktop_, CommandText(Command::RetrieveAllFiles));
+        session_->RetrieveAllFiles(scope, [this] {
+            RefreshTree();
             setEnabled(false);
             QEventLoop wait;
             QTimer::singleShot(1000, &wait, &QEventLoop::quit);
             wait.exec(QEventLoop::ExcludeUserInputEvents);
             setEnabled(true);
-        }
+        });
     }
+    ForgetAssetListings();
+    RefreshTree();
 }
 
 void CCorvaneView::RunSettings() {
-    CSetupDlg dialog(settings_, desktop_, environment_.winePrefix, this);
+    CSetupDlg dialog(session_->settings(), desktop_, environment_.winePrefix, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    const std::string winRar = settings_.Get(setting::kWinRar);
-    if (!winRar.empty()) winRarPath_ = winRar;
-    for (const std::string& key : GameFolderKeys())
-        if (std::string path = settings_.ReadGamePath(key); !path.empty()) gamePaths_[key] = path;
-    keepCopy_ = dialog.keepCopy();
-    numMru_ = dialog.numMru();
+    session_->ReadDialogSettings();
 }
 
 void CCorvaneView::ShowAbout() {

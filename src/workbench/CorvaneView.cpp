@@ -84,11 +84,91 @@ QPushButton* GlyphButton(QWidget* parent, const char* name, const QString& glyph
     return button;
 }
 
+constexpr Command kSeparator = static_cast<Command>(-1); // between groups of a menu
+// The archives are opened by the workbench itself: retrieval never lacks its archiver.
+constexpr bool kArchivesReadable = true;
+
 } // namespace
 
+// One command: its object name, its text on its button and in the list's menu (an export
+// command's is its format's), its text in the tree's menus when another, whether it has a
+// button in the command block, the rule for its button and for its entry in the tree item's
+// menu (none: always enabled there), and what it runs.
+struct CCorvaneView::ActionRow {
+    Command command;
+    const char* name;
+    const char* text;
+    const char* format; // the export format it writes, by command-line name
+    const char* treeMenuText;
+    bool hasButton;
+    bool CommandStates::*buttonRule;
+    bool TreeMenuStates::*treeMenuRule;
+    void (CCorvaneView::*run)();
+
+    QString Text() const { return tr(format ? ExportFormatOf(format).actionText : text); }
+    QString TreeMenuText() const { return treeMenuText ? tr(treeMenuText) : Text(); }
+};
+
+// clang-format off
+const CCorvaneView::ActionRow CCorvaneView::kActions[] = {
+    {Command::PreviewSurface, "previewSurface", "Preview surface", nullptr, nullptr, true,
+     &CommandStates::preview, &TreeMenuStates::preview, &CCorvaneView::PreviewSurface},
+    {Command::ExportObj, "exportObj", nullptr, "obj", nullptr, true,
+     &CommandStates::exportObj, nullptr, &CCorvaneView::ExportObj},
+    {Command::ExportObjTo, "exportObjTo", "Export .OBJ To ...", nullptr, nullptr, true,
+     &CommandStates::exportObjTo, nullptr, &CCorvaneView::ExportObjTo},
+    {Command::ExportMa, "exportMa", nullptr, "ma", nullptr, true,
+     &CommandStates::exportMa, nullptr, &CCorvaneView::ExportMa},
+    {Command::ExportX, "exportX", nullptr, "x", nullptr, true,
+     &CommandStates::exportX, nullptr, &CCorvaneView::ExportX},
+    {Command::ViewTags, "viewTags", nullptr, "tags", nullptr, true,
+     nullptr, nullptr, &CCorvaneView::ViewTags},
+    {Command::RetrieveFile, "retrieveFile", "Retrieve file", nullptr, nullptr, true,
+     &CommandStates::retrieve, &TreeMenuStates::retrieve, &CCorvaneView::RetrieveFile},
+    {Command::ConvertToDds, "convertToDds", "Convert to DDS", nullptr, nullptr, true,
+     &CommandStates::convert, &TreeMenuStates::convert, &CCorvaneView::ConvertToDds},
+    {Command::ViewImage, "viewImage", "View image", nullptr, "View image file", true,
+     &CommandStates::viewImage, &TreeMenuStates::viewImage, &CCorvaneView::ViewImage},
+    {Command::ExportGlb, "exportGlb", nullptr, "gltf", nullptr, false,
+     nullptr, &TreeMenuStates::preview, &CCorvaneView::ExportGlb},
+    {Command::RetrieveAllFiles, "retrieveAllFiles", "Retrieve all files", nullptr, nullptr, false,
+     nullptr, nullptr, &CCorvaneView::RetrieveAllFiles},
+    {Command::CopyTreeFileName, "copyTreeFileName", "Copy file name to clipboard", nullptr, nullptr, false,
+     nullptr, &TreeMenuStates::copyName, &CCorvaneView::CopyTreeFileName},
+    {Command::OpenTreeFolder, "openTreeFolder", "Open containing folder", nullptr, nullptr, false,
+     nullptr, &TreeMenuStates::openFolder, &CCorvaneView::OpenTreeFolder},
+    {Command::ViewFirstSurface, "viewFirstSurface", "View first surface", nullptr, nullptr, false,
+     nullptr, nullptr, &CCorvaneView::ViewFirstSurface},
+    {Command::RemoveFromList, "removeFromList", "Remove from this list", nullptr, nullptr, false,
+     nullptr, nullptr, &CCorvaneView::RemoveFromList},
+    {Command::CopyListFileName, "copyListFileName", "Copy file name to clipboard", nullptr, nullptr, false,
+     nullptr, nullptr, &CCorvaneView::CopyListFileName},
+    {Command::OpenListFolder, "openListFolder", "Open containing folder", nullptr, nullptr, false,
+     nullptr, nullptr, &CCorvaneView::OpenListFolder},
+    {Command::Settings, "settings", "Settings...", nullptr, nullptr, false,
+     nullptr, nullptr, &CCorvaneView::RunSettings},
+    {Command::About, "about", "About...", nullptr, nullptr, false,
+     nullptr, nullptr, &CCorvaneView::ShowAbout},
+};
+// clang-format on
+
+const CCorvaneView::ActionRow& CCorvaneView::RowOf(Command command) {
+    for (const ActionRow& row : kActions)
+        if (row.command == command) return row;
+    std::abort(); // every command has its row
+}
+
+QString CCorvaneView::CommandText(Command command) {
+    return RowOf(command).Text();
+}
+
+void CCorvaneView::RunCommand(Command command) {
+    (this->*RowOf(command).run)();
+}
+
 CCorvaneView::CCorvaneView(const ViewEnvironment& environment, QWidget* parent)
-    : QWidget(parent), environment_(environment), settings_(*environment.settings),
-      desktop_(*environment.desktop) {
+    : QWidget(parent), environment_(environment), desktop_(*environment.desktop),
+      session_(new WorkbenchSession(environment, this)) {
     setObjectName("corvaneView");
     BuildForm();
     // The conversion library's failures as message boxes of their own.
@@ -99,37 +179,14 @@ CCorvaneView::CCorvaneView(const ViewEnvironment& environment, QWidget* parent)
         &desktop_);
 
     // View creation.
-    showMaterialMaps_->setChecked(settings_.Get(setting::kShowMaterialMaps) == 1);
-    convertTildes_->setChecked(settings_.Get(setting::kConvertTildes) == 1);
-    convertTildesSwitch_ = convertTildes_->isChecked();
-    showMaps_ = showMaterialMaps_->isChecked();
-
-    viewerFound_ =
-        ReadRegistryString(viewerCommand_, RegistryRoot::CurrentUser, "Software\\Quillfen\\Vexilla\\Settings",
-                           "InstallPath", environment_.winePrefix) ||
-        ReadRegistryString(viewerCommand_, RegistryRoot::LocalMachine,
-                           "Software\\Quillfen\\Vexilla\\Settings", "InstallPath", environment_.winePrefix);
-    if (!viewerFound_) {
-        // The viewer installed with the workbench.
-        const std::string beside = environment_.programFolder + "/vexilla";
-        if (FileExists(beside)) {
-            viewerCommand_ = beside;
-            viewerFound_ = true;
-        }
-    } else {
-        viewerCommand_ = WindowsPathToFilePath(viewerCommand_, environment_.winePrefix);
-    }
-    // The archives are opened by the workbench itself; an archiver program is only an option.
-    winRarFound_ = true;
-    if (std::string found;
-        ReadRegistryString(found, RegistryRoot::LocalMachine,
-                           "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\WinRAR.exe", "",
-                           environment_.winePrefix))
-        winRarPath_ = found;
-
-    for (const std::string& key : GameFolderKeys())
-        gamePaths_[key] = settings_.ReadGamePath(key);
-    numMru_ = settings_.Get(setting::kNumMru);
+    session_->ReadStartSettings();
+    showMaterialMaps_->setChecked(session_->showMaps());
+    convertTildes_->setChecked(session_->convertTildes());
+    connect(session_, &WorkbenchSession::treeRebuilt, this, [this] {
+        FillTree(session_->tree());
+        refreshTree_->setEnabled(true);
+        emit treeRebuilt();
+    });
 }
 
 CCorvaneView::~CCorvaneView() {
@@ -176,20 +233,13 @@ void CCorvaneView::BuildForm() {
         if (textLeft) made->setLayoutDirection(Qt::RightToLeft);
         return made;
     };
-    previewSurface_ = button("previewSurface", tr("Preview surface"));
+    for (const ActionRow& row : kActions)
+        if (row.hasButton) buttons_[row.command] = button(row.name, row.Text());
     exportAll_ = checkbox("exportAll", tr("Export all surfaces"), false);
     showMaterialMaps_ = checkbox("showMaterialMaps", tr("Show material maps in tree"), true);
     showDestructible_ = checkbox("showDestructible", tr("Show destructible parts in preview"), false);
     showDestructible_->setEnabled(false);
     convertTildes_ = checkbox("convertTildes", tr("Convert '~' to '_' in filenames"), true);
-    exportObj_ = button("exportObj", tr("Export .OBJ"));
-    exportObjTo_ = button("exportObjTo", tr("Export .OBJ To ..."));
-    exportMa_ = button("exportMa", tr("Export .MA"));
-    exportX_ = button("exportX", tr("Export .X"));
-    viewTags_ = button("viewTags", tr("View tags"));
-    retrieveFile_ = button("retrieveFile", tr("Retrieve file"));
-    convertToDds_ = button("convertToDds", tr("Convert to DDS"));
-    viewImage_ = button("viewImage", tr("View image"));
     deleteRetrieved_ = checkbox("deleteRetrievedIwi", tr("delete retrieved iwi file"), false);
     deleteRetrieved_->setEnabled(false);
     deleteRetrieved_->setVisible(false);
@@ -225,21 +275,21 @@ void CCorvaneView::BuildForm() {
 
     auto* block = new QGridLayout;
     block->setContentsMargins(0, 0, 0, 0);
-    block->addWidget(previewSurface_, 0, 0, 1, 4);
+    block->addWidget(buttons_[Command::PreviewSurface], 0, 0, 1, 4);
     block->addWidget(zAxis_, 1, 0, 1, 4, Qt::AlignHCenter);
     block->addWidget(exportAll_, 2, 0, 1, 2);
     block->addWidget(showMaterialMaps_, 2, 2, 1, 2, Qt::AlignRight);
     block->addWidget(showDestructible_, 3, 0, 1, 2);
     block->addWidget(convertTildes_, 3, 2, 1, 2, Qt::AlignRight);
-    block->addWidget(exportObj_, 4, 0);
-    block->addWidget(exportObjTo_, 4, 1);
-    block->addWidget(exportMa_, 4, 2);
-    block->addWidget(exportX_, 4, 3);
+    block->addWidget(buttons_[Command::ExportObj], 4, 0);
+    block->addWidget(buttons_[Command::ExportObjTo], 4, 1);
+    block->addWidget(buttons_[Command::ExportMa], 4, 2);
+    block->addWidget(buttons_[Command::ExportX], 4, 3);
     block->addWidget(deleteRetrieved_, 5, 0, 1, 4, Qt::AlignHCenter);
-    block->addWidget(viewTags_, 6, 0);
-    block->addWidget(retrieveFile_, 6, 1);
-    block->addWidget(convertToDds_, 6, 2);
-    block->addWidget(viewImage_, 6, 3);
+    block->addWidget(buttons_[Command::ViewTags], 6, 0);
+    block->addWidget(buttons_[Command::RetrieveFile], 6, 1);
+    block->addWidget(buttons_[Command::ConvertToDds], 6, 2);
+    block->addWidget(buttons_[Command::ViewImage], 6, 3);
     auto* blockWidget = new QWidget(this);
     blockWidget->setLayout(block);
     blockWidget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -285,7 +335,7 @@ void CCorvaneView::BuildForm() {
     connect(refreshTree_, &QPushButton::clicked, this, &CCorvaneView::RefreshTree);
     connect(refreshFileList_, &QPushButton::clicked, this, [this] {
         lastListSelection_ = -1;
-        viewTags_->setEnabled(false);
+        buttons_[Command::ViewTags]->setEnabled(false);
         RefreshFileList();
     });
     connect(searchButton_, &QPushButton::clicked, this, &CCorvaneView::OpenSearch);
@@ -297,7 +347,7 @@ void CCorvaneView::BuildForm() {
             [this](const QPoint& position) { OnTreeContextMenu(position, false); });
     connect(tree_, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { OnTreeDoubleClick(item); });
-    connect(tree_, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateCommands(); });
+    connect(tree_, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
     auto branchPicture = [](QTreeWidgetItem* item, bool open) {
         const int image = ImageOf(item);
         if (image == kImageBranch || image == kImageBranchOpen)
@@ -310,18 +360,10 @@ void CCorvaneView::BuildForm() {
     connect(showMaterialMaps_, &QCheckBox::clicked, this, &CCorvaneView::OnCheckboxesChanged);
     connect(convertTildes_, &QCheckBox::clicked, this, &CCorvaneView::OnCheckboxesChanged);
     connect(exportAll_, &QCheckBox::clicked, this, &CCorvaneView::ApplyExportAllRule);
-    connect(zAxis_, &QCheckBox::toggled, this, [this](bool on) { zAxisVertical_ = on; });
+    connect(zAxis_, &QCheckBox::toggled, this, [this](bool on) { session_->SetZAxisVertical(on); });
 
-    const std::pair<QPushButton*, Command> commandButtons[] = {
-        {exportObj_, Command::ExportObj},       {exportObjTo_, Command::ExportObjTo},
-        {exportMa_, Command::ExportMa},         {exportX_, Command::ExportX},
-        {viewTags_, Command::ViewTags},         {previewSurface_, Command::PreviewSurface},
-        {retrieveFile_, Command::RetrieveFile}, {convertToDds_, Command::ConvertToDds},
-        {viewImage_, Command::ViewImage},
-    };
-    for (const auto& [commandButton, command] : commandButtons)
-        connect(commandButton, &QPushButton::clicked, this,
-                [this, command = command] { RunCommand(command); });
+    for (const auto& [command, commandButton] : buttons_)
+        connect(commandButton, &QPushButton::clicked, this, [this, command = command] { RunCommand(command); });
 
     // The search keys work wherever the focus is in the form: every control that can take the
     // focus shows its keys to the form first (once: the containers they pass on to are not
@@ -341,18 +383,19 @@ void CCorvaneView::ConfigureAccessibility() {
 
 // Form start.
 void CCorvaneView::OnInitialUpdate() {
-    const int x = settings_.Get(setting::kFrameX);
-    const int y = settings_.Get(setting::kFrameY);
-    const int w = settings_.Get(setting::kFrameWidth);
-    const int h = settings_.Get(setting::kFrameHeight);
+    SettingsStore& settings = session_->settings();
+    const int x = settings.Get(setting::kFrameX);
+    const int y = settings.Get(setting::kFrameY);
+    const int w = settings.Get(setting::kFrameWidth);
+    const int h = settings.Get(setting::kFrameHeight);
 
-    exportToFolder_ = settings_.Get(setting::kExportToFolder);
-    keepCopy_ = settings_.Get(setting::kKeepCopy);
-    workingFolder_ = settings_.Get(setting::kWorkingFolder);
-    showDestructible_->setChecked(settings_.Get(setting::kShowExploded) != 0);
-    exportAll_->setChecked(settings_.Get(setting::kExportAll) != 0);
-    zAxisVertical_ = settings_.Get(setting::kTurnZAxis) != 0;
-    zAxis_->setChecked(zAxisVertical_);
+    session_->SetExportToFolder(settings.Get(setting::kExportToFolder));
+    session_->SetKeepCopy(settings.Get(setting::kKeepCopy));
+    session_->SetWorkingFolder(settings.Get(setting::kWorkingFolder), false);
+    showDestructible_->setChecked(settings.Get(setting::kShowExploded) != 0);
+    exportAll_->setChecked(settings.Get(setting::kExportAll) != 0);
+    session_->SetZAxisVertical(settings.Get(setting::kTurnZAxis) != 0);
+    zAxis_->setChecked(session_->zAxisVertical());
 
     LoadRecentFolders();
 
@@ -365,45 +408,44 @@ void CCorvaneView::OnInitialUpdate() {
 
 void CCorvaneView::LoadRecentFolders() {
     workingFolders_->clear();
-    for (int i = 0; i < 10; ++i) {
-        const std::string entry = settings_.GetProfileString(kSectionRecentFolders, std::to_string(i));
+    for (int i = 0; i < setting::kRecentFolderCount; ++i) {
+        const std::string entry = session_->settings().GetProfileString(kSectionRecentFolders, std::to_string(i));
         if (!entry.empty()) workingFolders_->insertItem(workingFolders_->count(), FromPath(entry));
     }
     const int current =
-        workingFolders_->findText(FromPath(EntryOfWorkingFolder(workingFolder_)), Qt::MatchExactly);
+        workingFolders_->findText(FromPath(EntryOfWorkingFolder(workingFolder())), Qt::MatchExactly);
     workingFolders_->setCurrentIndex(current);
     SelectWorkingFolder();
 }
 
 void CCorvaneView::WriteExitSettings() {
-    settings_.Set(setting::kShowExploded, showDestructible_->isChecked() ? 1 : 0);
-    settings_.Set(setting::kExportAll, exportAll_->isChecked() ? 1 : 0);
-    settings_.Set(setting::kShowMaterialMaps, showMaps_ ? 1 : 0);
-    settings_.Set(setting::kConvertTildes, convertTildesSwitch_ ? 1 : 0);
-    settings_.Set(setting::kTurnZAxis, zAxis_->isChecked() ? 1 : 0);
-    settings_.Set(setting::kExportToFolder, exportToFolder_);
+    SettingsStore& settings = session_->settings();
+    settings.Set(setting::kShowExploded, showDestructible_->isChecked() ? 1 : 0);
+    settings.Set(setting::kExportAll, exportAll_->isChecked() ? 1 : 0);
+    settings.Set(setting::kShowMaterialMaps, session_->showMaps() ? 1 : 0);
+    settings.Set(setting::kConvertTildes, session_->convertTildes() ? 1 : 0);
+    settings.Set(setting::kTurnZAxis, zAxis_->isChecked() ? 1 : 0);
+    settings.Set(setting::kExportToFolder, session_->exportToFolder());
 
     QWidget* frame = window();
     if (!frame->isMaximized()) {
-        settings_.Set(setting::kFrameX, frame->x());
-        settings_.Set(setting::kFrameY, frame->y());
-        settings_.Set(setting::kFrameWidth, frame->width());
-        settings_.Set(setting::kFrameHeight, frame->height());
+        settings.Set(setting::kFrameX, frame->x());
+        settings.Set(setting::kFrameY, frame->y());
+        settings.Set(setting::kFrameWidth, frame->width());
+        settings.Set(setting::kFrameHeight, frame->height());
     }
     for (int i = 0; i < recentFiles_->count(); ++i)
-        settings_.WriteProfileString(kSectionRecentFiles, std::to_string(i),
+        settings.WriteProfileString(kSectionRecentFiles, std::to_string(i),
                                      ToPath(recentFiles_->itemText(i)));
     for (int i = 0; i < workingFolders_->count(); ++i)
-        settings_.WriteProfileString(kSectionRecentFolders, std::to_string(i),
+        settings.WriteProfileString(kSectionRecentFolders, std::to_string(i),
                                      ToPath(workingFolders_->itemText(i)));
 }
 
 void CCorvaneView::SelectWorkingFolder() {
     if (workingFolders_->currentIndex() < 0) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    workingFolder_ = WorkingFolderOfEntry(ToPath(workingFolders_->currentText()));
-    settings_.Set(setting::kWorkingFolder, workingFolder_);
-    isCoD5_ = IsCoD5Folder(gamePath("CoD5"), workingFolder_);
+    session_->SetWorkingFolder(WorkingFolderOfEntry(ToPath(workingFolders_->currentText())));
     (void)EnsureWorkingFolders();
     lastListSelection_ = -1;
     RefreshFileList();
@@ -411,17 +453,16 @@ void CCorvaneView::SelectWorkingFolder() {
 }
 
 bool CCorvaneView::EnsureWorkingFolders() {
-    if (workingFolder_.empty() || !FolderExists(workingFolder_)) {
+    if (workingFolder().empty() || !FolderExists(workingFolder())) {
         QApplication::setOverrideCursor(Qt::ArrowCursor);
         const bool create = desktop_.AskYesNo(
             this, tr("Not all of the required folders exist.\nCreate them now?"), tr("Corvane"));
         QApplication::restoreOverrideCursor();
         if (!create) return false;
-        workingFolder_ = environment_.programFolder;
-        settings_.Set(setting::kWorkingFolder, workingFolder_);
+        session_->SetWorkingFolder(environment_.programFolder);
     }
     for (const char* subfolder : {"obj", "xmodel", "xmodelsurfs", "xmodelparts", "images", "materials"}) {
-        const std::string path = workingFolder_ + "/" + subfolder;
+        const std::string path = workingFolder() + "/" + subfolder;
         std::error_code error;
         if (!FolderExists(path)) std::filesystem::create_directory(path, error);
     }
@@ -429,13 +470,12 @@ bool CCorvaneView::EnsureWorkingFolders() {
 }
 
 void CCorvaneView::ChooseWorkingFolder() {
-    std::string start = workingFolder_;
+    std::string start = workingFolder();
     if (start.empty()) start = gamePath("CoD4") + "raw";
     QString chosen = FromPath(start);
     if (!desktop_.ChooseFolder(this, chosen, tr("Choose the working folder"))) return;
-    workingFolder_ = ToPath(chosen);
-    settings_.Set(setting::kWorkingFolder, workingFolder_);
-    const QString entry = FromPath(EntryOfWorkingFolder(workingFolder_));
+    session_->SetWorkingFolder(ToPath(chosen));
+    const QString entry = FromPath(EntryOfWorkingFolder(workingFolder()));
     int index = workingFolders_->findText(entry, Qt::MatchExactly);
     if (index < 0) {
         // The list is sorted: a new entry goes before the first that sorts after it.
@@ -454,21 +494,17 @@ void CCorvaneView::RefreshFileList() {
     {
         const QSignalBlocker quiet(fileList_);
         fileList_->clear();
-        if (!workingFolder_.empty())
-            for (const QString& name : FilesOf(workingFolder_ + "/xmodel"))
+        if (!workingFolder().empty())
+            for (const QString& name : FilesOf(session_->modelFolder()))
                 fileList_->addItem(name);
     }
     recentFiles_->clear();
-    for (int i = 0; i < numMru_; ++i) {
-        const std::string entry = settings_.GetProfileString(kSectionRecentFiles, std::to_string(i));
+    for (int i = 0; i < session_->numMru(); ++i) {
+        const std::string entry = session_->settings().GetProfileString(kSectionRecentFiles, std::to_string(i));
         if (!entry.empty()) recentFiles_->insertItem(recentFiles_->count(), FromPath(entry));
     }
     recentFiles_->setCurrentIndex(-1);
-    UpdateCommands();
-}
-
-std::string CCorvaneView::ModelFolder() const {
-    return workingFolder_ + "/xmodel";
+    UpdateActions();
 }
 
 std::vector<std::string> CCorvaneView::FileListEntries() const {
@@ -486,24 +522,12 @@ void CCorvaneView::LoadModelForSelection() {
     if (selection < 0 || selection == lastListSelection_) return;
     lastListSelection_ = selection;
     const std::string name = ToPath(fileList_->item(selection)->text());
-    const std::string path = ModelFolder() + "/" + name;
-    const int version = ReadFirstByte(path);
-    if (version < 0) {
-        desktop_.Message(this, tr("%1 was not found.").arg(FromPath(path)), tr("Corvane"));
-        return;
-    }
-    modelVersion_ = version;
-
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    TreeOptions options;
-    options.showMaps = showMaps_;
-    options.isCoD5 = isCoD5_;
-    options.settings.convertTildes = convertTildesSwitch_;
-    Result<TreeItem> built = BuildPropertyTree(ModelFolder(), name, options);
-    FillTree(built ? *built : BareTree(name));
+    const WorkbenchSession::Selection loaded = session_->SelectModel(name); // the tree follows
     QApplication::restoreOverrideCursor();
-    refreshTree_->setEnabled(true);
-    emit treeRebuilt();
+    if (loaded == WorkbenchSession::Selection::NotFound)
+        desktop_.Message(this, tr("%1 was not found.").arg(FromPath(session_->modelFolder() + "/" + name)),
+                         tr("Corvane"));
 }
 
 void CCorvaneView::RefreshTree() {
@@ -530,12 +554,12 @@ void CCorvaneView::FillTree(const TreeItem& root) {
     };
     add(nullptr, root);
     // A file of no model version shows the bare tree, closed, and offers no command.
-    if (!IsModelVersion(modelVersion_)) return;
+    if (!IsModelVersion(session_->modelVersion())) return;
     ExpandTree(TreeRoot());
     ApplyExportAllRule();
     const QTreeWidgetItem* tags = TreeRoot()->childCount() > 0 ? TreeRoot()->child(0) : nullptr;
     const bool skeletonMissing = tags && tags->childCount() > 0 && ImageOf(tags->child(0)) == kImageMissing;
-    viewTags_->setEnabled(!skeletonMissing);
+    buttons_[Command::ViewTags]->setEnabled(!skeletonMissing);
 }
 
 void CCorvaneView::ExpandTree(QTreeWidgetItem* item) {
@@ -550,9 +574,8 @@ void CCorvaneView::ExpandTree(QTreeWidgetItem* item) {
 }
 
 void CCorvaneView::DisableCommands() {
-    for (QPushButton* command : {viewTags_, previewSurface_, exportObj_, exportX_, exportMa_, exportObjTo_,
-                                 retrieveFile_, convertToDds_, viewImage_})
-        command->setEnabled(false);
+    for (const auto& [command, commandButton] : buttons_)
+        commandButton->setEnabled(false);
 }
 
 QListWidgetItem* CCorvaneView::SelectedFile() const {
@@ -584,28 +607,20 @@ ItemFacts CCorvaneView::FactsOf(const QTreeWidgetItem* item) {
     return facts;
 }
 
-void CCorvaneView::UpdateCommands() {
+void CCorvaneView::UpdateActions() {
     const QTreeWidgetItem* item = SelectedTreeItem();
     if (!item) return;
     const ItemFacts facts = FactsOf(item);
-    const QTreeWidgetItem* root = TreeRoot();
-    const int version =
-        IsSurfaceItem(facts) && root ? ReadFirstByte(ModelFolder() + "/" + ToPath(root->text(0))) : 0;
-    const CommandStates states = CommandsForSelection(facts, version, viewerFound_);
-    previewSurface_->setEnabled(states.preview);
-    exportObj_->setEnabled(states.exportObj);
-    exportObjTo_->setEnabled(states.exportObjTo);
-    exportMa_->setEnabled(states.exportMa);
-    exportX_->setEnabled(states.exportX);
-    convertToDds_->setEnabled(states.convert);
-    retrieveFile_->setEnabled(states.retrieve);
+    const int version = IsSurfaceItem(facts) && TreeRoot() ? ReadFirstByte(session_->modelFolder() + "/" + session_->modelName()) : 0;
+    const CommandStates states = CommandsForSelection(facts, version, session_->viewerFound());
+    for (const ActionRow& row : kActions)
+        if (row.buttonRule) buttons_[row.command]->setEnabled(states.*row.buttonRule);
     showDestructible_->setEnabled(states.showDestructible);
-    viewImage_->setEnabled(states.viewImage);
 }
 
 void CCorvaneView::ApplyExportAllRule() {
     const QTreeWidgetItem* item = SelectedTreeItem();
-    exportObj_->setEnabled(exportAll_->isChecked() || (item && IsSurfaceItem(FactsOf(item))));
+    buttons_[Command::ExportObj]->setEnabled(exportAll_->isChecked() || (item && IsSurfaceItem(FactsOf(item))));
 }
 
 bool CCorvaneView::PlaceRigidMeshes() const {
@@ -613,8 +628,8 @@ bool CCorvaneView::PlaceRigidMeshes() const {
 }
 
 void CCorvaneView::OnCheckboxesChanged() {
-    showMaps_ = showMaterialMaps_->isChecked();
-    convertTildesSwitch_ = convertTildes_->isChecked();
+    session_->SetShowMaps(showMaterialMaps_->isChecked());
+    session_->SetConvertTildes(convertTildes_->isChecked());
     RefreshTree();
 }
 
@@ -622,7 +637,7 @@ void CCorvaneView::AddRecentFile(const std::string& name) {
     std::vector<std::string> recent;
     for (int i = 0; i < recentFiles_->count(); ++i)
         recent.push_back(ToPath(recentFiles_->itemText(i)));
-    AddRecentName(recent, name, numMru_);
+    AddRecentName(recent, name, session_->numMru());
     recentFiles_->clear();
     for (const std::string& entry : recent)
         recentFiles_->addItem(FromPath(entry));
@@ -707,67 +722,68 @@ bool CCorvaneView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void CCorvaneView::ShowMenu(QWidget* owner, const char* objectName, std::initializer_list<Command> commands,
+                            const std::function<bool(Command)>& enabled, const QPoint& at) {
+    QMenu menu(this);
+    menu.setObjectName(objectName);
+    const bool inTree = owner == tree_;
+    for (Command command : commands) {
+        if (command == kSeparator) {
+            menu.addSeparator();
+            continue;
+        }
+        const ActionRow& row = RowOf(command);
+        QAction* action = menu.addAction(inTree ? row.TreeMenuText() : row.Text());
+        action->setObjectName(row.name);
+        action->setEnabled(enabled(command));
+        connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+    }
+    menu.exec(at);
+}
+
 void CCorvaneView::OnListContextMenu(const QPoint& position, bool fromKeyboard) {
     QListWidgetItem* item = fromKeyboard ? fileList_->currentItem() : fileList_->itemAt(position);
     if (!item) return;
     fileList_->setCurrentItem(item);
     LoadModelForSelection();
-    QMenu menu(this);
-    menu.setObjectName("context_list");
-    QAction* viewFirst = menu.addAction(tr("View first surface"));
     const QTreeWidgetItem* root = TreeRoot();
     const QTreeWidgetItem* first = root && root->childCount() > 0 ? root->child(0) : nullptr;
     bool surfaceFirst = false;
     if (first && first->text(0) == "Surfaces")
         for (int i = 0; i < first->childCount(); ++i)
             surfaceFirst = surfaceFirst || IsSurfaceItem(FactsOf(first->child(i)));
-    viewFirst->setEnabled(surfaceFirst);
-    connect(viewFirst, &QAction::triggered, this, [this] { RunCommand(Command::ViewFirstSurface); });
-    connect(menu.addAction(tr("Remove from this list")), &QAction::triggered, this,
-            [this] { RunCommand(Command::RemoveFromList); });
-    menu.addSeparator();
-    connect(menu.addAction(tr("Copy file name to clipboard")), &QAction::triggered, this,
-            [this] { RunCommand(Command::CopyListFileName); });
-    connect(menu.addAction(tr("Open containing folder")), &QAction::triggered, this,
-            [this] { RunCommand(Command::OpenListFolder); });
     const QPoint at = fromKeyboard ? fileList_->visualItemRect(item).center() : position;
-    menu.exec(fileList_->viewport()->mapToGlobal(at));
+    ShowMenu(fileList_, "context_list",
+             {Command::ViewFirstSurface, Command::RemoveFromList, kSeparator, Command::CopyListFileName,
+              Command::OpenListFolder},
+             [surfaceFirst](Command command) { return command != Command::ViewFirstSurface || surfaceFirst; },
+             fileList_->viewport()->mapToGlobal(at));
 }
 
 void CCorvaneView::OnTreeContextMenu(const QPoint& position, bool fromKeyboard) {
     QTreeWidgetItem* item = fromKeyboard ? tree_->currentItem() : tree_->itemAt(position);
     if (!item) return;
     tree_->setCurrentItem(item);
-    QMenu menu(this);
-    auto add = [&](const QString& text, Command command, bool enabled = true) {
-        QAction* action = menu.addAction(text);
-        action->setEnabled(enabled);
-        connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
-    };
+    const QPoint at = tree_->viewport()->mapToGlobal(fromKeyboard ? tree_->visualItemRect(item).center() : position);
     if (!item->parent()) {
-        menu.setObjectName("context_tree_root");
-        add(tr("Retrieve all files"), Command::RetrieveAllFiles);
-        add(tr("Copy file name to clipboard"), Command::CopyTreeFileName);
-    } else {
-        menu.setObjectName("context_tree");
-        const TreeMenuStates states = TreeMenuFor(FactsOf(item), winRarFound_, viewerFound_);
-        add(tr("Preview surface"), Command::PreviewSurface, states.preview);
-        add(tr("Export .GLB"), Command::ExportGlb, states.preview);
-        menu.addSeparator();
-        add(tr("Convert to DDS"), Command::ConvertToDds, states.convert);
-        add(tr("Retrieve file"), Command::RetrieveFile, states.retrieve);
-        add(tr("View image file"), Command::ViewImage, states.viewImage);
-        menu.addSeparator();
-        add(tr("Copy file name to clipboard"), Command::CopyTreeFileName, states.copyName);
-        add(tr("Open containing folder"), Command::OpenTreeFolder, states.openFolder);
+        ShowMenu(tree_, "context_tree_root", {Command::RetrieveAllFiles, Command::CopyTreeFileName},
+                 [](Command) { return true; }, at);
+        return;
     }
-    const QPoint at = fromKeyboard ? tree_->visualItemRect(item).center() : position;
-    menu.exec(tree_->viewport()->mapToGlobal(at));
+    const TreeMenuStates states = TreeMenuFor(FactsOf(item), kArchivesReadable, session_->viewerFound());
+    ShowMenu(tree_, "context_tree",
+             {Command::PreviewSurface, Command::ExportGlb, kSeparator, Command::ConvertToDds, Command::RetrieveFile,
+              Command::ViewImage, kSeparator, Command::CopyTreeFileName, Command::OpenTreeFolder},
+             [&states](Command command) {
+                 const ActionRow& row = RowOf(command);
+                 return !row.treeMenuRule || states.*row.treeMenuRule;
+             },
+             at);
 }
 
 void CCorvaneView::OnTreeDoubleClick(QTreeWidgetItem* item) {
     if (!item) return;
-    switch (DoubleClickFor(FactsOf(item), winRarFound_, viewerFound_)) {
+    switch (DoubleClickFor(FactsOf(item), kArchivesReadable, session_->viewerFound())) {
     case DoubleClickCommand::ViewImage:
         RunCommand(Command::ViewImage);
         break;

@@ -1,13 +1,17 @@
 #pragma once
 // The workbench's form: the working folder and its xmodel files on the right, the selected
-// model's property tree and the command buttons on the left. It holds the view state, reads
-// and writes the settings at start and exit, and runs the commands.
+// model's property tree and the command buttons on the left. It shows the session's state
+// (WorkbenchSession), reads and writes the form's settings at start and exit, and runs the
+// commands of its action table.
 
 #include "ItemRules.h"
+#include "WorkbenchSession.h"
 #include "settings/Settings.h"
 
 #include <QWidget>
 
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,11 +31,10 @@ namespace corvane {
 
 class Desktop;
 class Reporter;
-struct ExportOptions;
-struct RetrievalSettings;
 struct TreeItem;
 
-// Every command of the form, its buttons, menus and double clicks.
+// Every command of the form: its buttons, menus, double clicks and keys (the action table in
+// CorvaneView.cpp says which).
 enum class Command {
     ExportObj,
     ExportObjTo,
@@ -54,13 +57,10 @@ enum class Command {
     About,
 };
 
-// Where the view finds things outside itself: the settings, the desktop, the registry of
-// other products, the viewer program.
-struct ViewEnvironment {
-    SettingsStore* settings = nullptr;
+// Where the view finds things outside itself: the session's (settings, registry, program
+// folder) and the desktop.
+struct ViewEnvironment : SessionEnvironment {
     Desktop* desktop = nullptr;
-    std::string winePrefix;    // where other products' registry keys are read
-    std::string programFolder; // the folder of the running program
 };
 
 class CCorvaneView : public QWidget {
@@ -91,14 +91,13 @@ class CCorvaneView : public QWidget {
     bool SearchNext(bool downwards);
 
     // State the tests and the commands read.
-    const std::string& workingFolder() const { return workingFolder_; }
-    int modelVersion() const { return modelVersion_; }
-    bool isCoD5() const { return isCoD5_; }
-    bool viewerFound() const { return viewerFound_; }
-    bool winRarFound() const { return winRarFound_; }
-    int numMru() const { return numMru_; }
-    // The game folder of a "Paths" setting ("CoD4"), as last read; empty when not set.
-    std::string gamePath(const std::string& key) const;
+    const WorkbenchSession& session() const { return *session_; }
+    const std::string& workingFolder() const { return session_->workingFolder(); }
+    int modelVersion() const { return session_->modelVersion(); }
+    bool isCoD5() const { return session_->isCoD5(); }
+    bool viewerFound() const { return session_->viewerFound(); }
+    int numMru() const { return session_->numMru(); }
+    std::string gamePath(const std::string& key) const { return session_->gamePath(key); }
     // The facts of a tree item for the rules.
     static ItemFacts FactsOf(const QTreeWidgetItem* item);
 
@@ -110,13 +109,19 @@ class CCorvaneView : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    struct ActionRow;
+    static const ActionRow kActions[];
+    static const ActionRow& RowOf(Command command);
+    // A command's text on its button (and in progress windows).
+    static QString CommandText(Command command);
+
     void BuildForm();
     void ConfigureAccessibility();
-    void ReadPaths();
     void LoadRecentFolders();
     void FillTree(const TreeItem& root);
     void ExpandTree(QTreeWidgetItem* item);
-    void UpdateCommands();
+    // The one update of the commands' enabled states, from the rules for the selected item.
+    void UpdateActions();
     void ApplyExportAllRule();
     void DisableCommands();
     void OnTreeContextMenu(const QPoint& position, bool fromKeyboard);
@@ -125,6 +130,8 @@ class CCorvaneView : public QWidget {
     void OnRecentFilePicked(int index);
     void OnCheckboxesChanged();
     void OpenSearch();
+    void ShowMenu(QWidget* owner, const char* objectName, std::initializer_list<Command> commands,
+                  const std::function<bool(Command)>& enabled, const QPoint& at);
 
     // Commands.
     void ExportObj();
@@ -139,40 +146,28 @@ class CCorvaneView : public QWidget {
     void ConvertToDds();
     void ViewImage();
     void CopyTreeFileName();
+    void CopyListFileName();
     void OpenTreeFolder();
+    void OpenListFolder();
+    void RemoveFromList();
+    void ViewFirstSurface();
     void RunSettings();
     void ShowAbout();
 
     QTreeWidgetItem* SelectedTreeItem() const;
     QListWidgetItem* SelectedFile() const;
     QTreeWidgetItem* TreeRoot() const;
-    std::string ModelFolder() const; // the working folder's xmodel folder
     std::vector<std::string> FileListEntries() const;
     bool PlaceRigidMeshes() const;
-    // The options of a command from the form and the settings.
-    ExportOptions CurrentExportOptions(Reporter& reporter) const;
-    RetrievalSettings CurrentRetrievalSettings(Reporter& reporter) const;
+    // The LOD of the selected item, or every LOD (-1) with "Export all surfaces".
+    int SelectedLods() const;
 
     ViewEnvironment environment_;
-    SettingsStore& settings_;
     Desktop& desktop_;
+    WorkbenchSession* session_;
 
     // View state.
-    std::string workingFolder_;
-    std::string exportToFolder_;
-    int keepCopy_ = 0;
-    int numMru_ = 5;
     int lastListSelection_ = -1;
-    int modelVersion_ = 0;
-    bool isCoD5_ = false;
-    std::string viewerCommand_;
-    bool viewerFound_ = false;
-    std::string winRarPath_;
-    bool winRarFound_ = false;
-    std::map<std::string, std::string> gamePaths_; // by their settings' names (the generations' game keys)
-    bool zAxisVertical_ = false;
-    bool showMaps_ = true;            // "Show material maps in tree" as last taken from the form
-    bool convertTildesSwitch_ = true; // image names with '~' turned into '_'
     ListSearch search_;
 
     // Controls.
@@ -183,19 +178,12 @@ class CCorvaneView : public QWidget {
     QPushButton* refreshTree_ = nullptr;
     QLabel* treeLabel_ = nullptr;
     QTreeWidget* tree_ = nullptr;
-    QPushButton* previewSurface_ = nullptr;
     QCheckBox* exportAll_ = nullptr;
     QCheckBox* showMaterialMaps_ = nullptr;
     QCheckBox* showDestructible_ = nullptr;
     QCheckBox* convertTildes_ = nullptr;
-    QPushButton* exportObj_ = nullptr;
-    QPushButton* exportObjTo_ = nullptr;
-    QPushButton* exportMa_ = nullptr;
-    QPushButton* exportX_ = nullptr;
-    QPushButton* viewTags_ = nullptr;
-    QPushButton* retrieveFile_ = nullptr;
-    QPushButton* convertToDds_ = nullptr;
-    QPushButton* viewImage_ = nullptr;
+    // The command buttons, by command.
+    std::map<Command, QPushButton*> buttons_;
     QPushButton* refreshFileList_ = nullptr;
     QLabel* fileListLabel_ = nullptr;
     QPushButton* searchButton_ = nullptr;
