@@ -2,6 +2,7 @@
 // output and exit status.
 
 #include "IwiWriter.h"
+#include "ScratchFolder.h"
 #include "tintora.h"
 
 #include <gtest/gtest.h>
@@ -24,15 +25,8 @@ std::string ReadText(const fs::path& path) {
 
 class Folder : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tintora-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    corvane::test::ScratchFolder scratch_;
+    fs::path dir = scratch_.path();
     std::string At(const std::string& name) const { return (dir / name).string(); }
 
     // Runs a shell command line; standard output and error go to files of this folder.
@@ -46,7 +40,6 @@ class Folder : public ::testing::Test {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    fs::path dir;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "tintora/Conversion.h"
 #include "tintora/DdsPath.h"
 #include "IwiWriter.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -42,15 +43,8 @@ std::vector<uint8_t> Body(const std::vector<uint8_t>& dds) {
 // A fresh folder per test, removed afterwards.
 class TempFolder : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tintora-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    corvane::test::ScratchFolder scratch_;
+    fs::path dir = scratch_.path();
     std::set<std::string> Names() const {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir))
@@ -59,7 +53,6 @@ class TempFolder : public ::testing::Test {
     }
     std::string At(const std::string& name) const { return (dir / name).string(); }
 
-    fs::path dir;
 };
 
 // Collects what the library reports, and what it prints, for one call.

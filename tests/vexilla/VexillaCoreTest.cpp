@@ -2,7 +2,7 @@
 // the command line, and DDS images as the image window takes them.
 
 #include "TestSupport.h"
-#include "tintora/IwiWriter.h"
+#include "IwiWriter.h"
 
 #include "DdsImage.h"
 #include "IwiInfo.h"

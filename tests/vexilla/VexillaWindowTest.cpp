@@ -2,7 +2,7 @@
 // image window read back by its pixels.
 
 #include "TestSupport.h"
-#include "tintora/IwiWriter.h"
+#include "IwiWriter.h"
 
 #include "ImageViewer.h"
 #include "VexillaDlg.h"

@@ -1,5 +1,7 @@
 #include "workbench/WineRegistry.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,26 +20,6 @@ namespace {
 using Root = RegistryRoot;
 constexpr Root kMachine = RegistryRoot::LocalMachine;
 constexpr Root kUser = RegistryRoot::CurrentUser;
-
-// A fresh folder under the system's temporary folder, removed with its contents at the end.
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "corvane-wine-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code error;
-        fs::remove_all(path_, error);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -64,7 +46,7 @@ class WineRegistryTest : public ::testing::Test {
         return std::nullopt;
     }
 
-    TempFolder prefix_;
+    test::ScratchFolder prefix_;
 };
 
 struct Lookup {
@@ -397,7 +379,7 @@ TEST_F(WineRegistryTest, DefaultPrefixComesFromTheEnvironment) {
 }
 
 TEST(WindowsPathToFilePath, FindsDrivesInDosdevices) {
-    TempFolder prefix;
+    test::ScratchFolder prefix;
     const std::string p = prefix.path();
     fs::create_directories(p + "/drive_c");
     fs::create_directories(p + "/dosdevices");

@@ -1,7 +1,8 @@
 #pragma once
-// Shared helpers of the tests: a scratch folder, file reading, a reporter that keeps what it
+// Shared helpers of the tests: the scratch folder (ScratchFolder.h), file reading, a reporter that keeps what it
 // is told, and running corvane-cli.
 
+#include "ScratchFolder.h"
 #include "fixture/ModelFiles.h"
 #include "model/Reporter.h"
 
@@ -11,18 +12,6 @@
 #include <vector>
 
 namespace corvane::test {
-
-// A fresh folder under the system's temporary folder, removed with its contents at the end.
-class ScratchFolder {
-  public:
-    ScratchFolder();
-    ~ScratchFolder();
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
 
 std::string ReadText(const std::string& path);
 bool Exists(const std::string& path);
