@@ -72,7 +72,8 @@ void Export(benchmark::State& state, bool warm) {
     for (auto _ : state) {
         TextureCache cold;
         options.writer.textures = warm ? &shared : &cold;
-        if (!ExportFiles(ExportFormatOf("gltf"), 0, folder, kModel, options)) state.SkipWithError("export failed");
+        if (!ExportFiles(ExportFormatOf("gltf"), 0, folder, kModel, options))
+            state.SkipWithError("export failed");
     }
     state.counters["images"] = static_cast<double>(
         std::distance(fs::directory_iterator(WorkingFolder() + "/images"), fs::directory_iterator{}));

@@ -25,7 +25,8 @@ void Frames(benchmark::State& state, const char* name, bool textured) {
     for (const char* sub : {"xmodel", "xmodelparts", "xmodelsurfs", "materials"}) {
         std::filesystem::create_directories(work + "/" + sub);
         for (const auto& file : std::filesystem::directory_iterator(real + "/" + sub))
-            std::filesystem::create_symlink(file.path(), work + "/" + sub + "/" + file.path().filename().string());
+            std::filesystem::create_symlink(file.path(),
+                                            work + "/" + sub + "/" + file.path().filename().string());
     }
     std::unique_ptr<corvane::CXmodel> model = corvane::CreateModel(25, false, {});
     if (!model->Open(work + "/xmodel", name)) {
@@ -52,11 +53,15 @@ void Frames(benchmark::State& state, const char* name, bool textured) {
     std::filesystem::remove_all(work);
 }
 
-void BM_PreviewVehicle(benchmark::State& state) { Frames(state, "vehicle_80s_hatch1_red_destructible_mp", true); }
+void BM_PreviewVehicle(benchmark::State& state) {
+    Frames(state, "vehicle_80s_hatch1_red_destructible_mp", true);
+}
 void BM_PreviewVehicleWireframe(benchmark::State& state) {
     Frames(state, "vehicle_80s_hatch1_red_destructible_mp", false);
 }
-void BM_PreviewRifleman(benchmark::State& state) { Frames(state, "body_mp_usmc_rifleman", true); }
+void BM_PreviewRifleman(benchmark::State& state) {
+    Frames(state, "body_mp_usmc_rifleman", true);
+}
 
 BENCHMARK(BM_PreviewVehicle)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PreviewVehicleWireframe)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libglu1-mesa-dev  # the window programs
   xvfb xauth fonts-dejavu-core libgl1-mesa-dri           # a display for the windows' tests and screenshots
   clang libclang-rt-14-dev               # sanitizer and fuzzing builds
+  clang-format                           # the sources' formatting, checked by the tests
   libgtest-dev libgmock-dev libbenchmark-dev
   assimp-utils imagemagick               # independent readers of what the tests write
 )

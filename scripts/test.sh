@@ -7,13 +7,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$root/scripts/install-deps.sh"
 
+echo "== formatting" >&2
+"$root/scripts/check-format.sh"
+
 echo "== build and test" >&2
-"$root/scripts/build.sh" -DCORVANE_TESTS=ON -DCORVANE_BENCH=ON
+"$root/scripts/build.sh" -DCORVANE_TESTS=ON -DCORVANE_BENCH=ON -DCORVANE_WERROR=ON
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
 echo "== sanitizers and fuzzing (clang)" >&2
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCORVANE_TESTS=ON -DCORVANE_SANITIZE=ON -DCORVANE_FUZZ=ON -DCORVANE_GUI=OFF >/dev/null
+  -DCORVANE_TESTS=ON -DCORVANE_SANITIZE=ON -DCORVANE_FUZZ=ON -DCORVANE_GUI=OFF -DCORVANE_WERROR=ON >/dev/null
 ninja -C "$root/build-sanitize"
 # The exhaustive number comparisons run a twentieth of their values here.
 CORVANE_TEST_SCALE=20 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -3,9 +3,9 @@
 // Opens the workbench on a working folder (with settings of its own, in memory), selects the
 // model and, when given, the tree item with that text, and saves a picture of the window.
 
+#include "MainFrame.h"
 #include "desktop/Desktop.h"
 #include "settings/SettingsTable.h"
-#include "MainFrame.h"
 
 #include <QApplication>
 #include <QListWidget>

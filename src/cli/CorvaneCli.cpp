@@ -35,8 +35,9 @@ struct CommandHelp {
     const char* help;
 };
 const CommandHelp kInfo = {"info", "print the model's property tree"};
-const CommandHelp kRetrieve = {"retrieve", "fetch the model's missing files from the game (--game-folder): its raw folder, "
-                                           "then its\narchives; retrieved IWI textures are converted to DDS"};
+const CommandHelp kRetrieve = {
+    "retrieve", "fetch the model's missing files from the game (--game-folder): its raw folder, "
+                "then its\narchives; retrieved IWI textures are converted to DDS"};
 
 const char* const kOptionsHelp =
     "options:\n"
@@ -336,7 +337,8 @@ int main(int argc, char** argv) {
     const size_t count = options.descriptors.size();
     // The descriptors share the threads; a writer's own work (texture decoding) has its share.
     const size_t threads = WorkerThreads();
-    options.exportOptions.writer.threads = static_cast<int>(std::max<size_t>(1, threads / std::min(count, threads)));
+    options.exportOptions.writer.threads =
+        static_cast<int>(std::max<size_t>(1, threads / std::min(count, threads)));
     std::vector<std::vector<std::string>> outputNames(count);
     std::unordered_set<std::string> modelFolders;
     for (size_t i = 0; i < count; ++i) {

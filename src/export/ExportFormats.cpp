@@ -175,7 +175,8 @@ Status ExportFiles(const ExportFormat& format, int lodSelection, const std::stri
     if (format.prepare) format.prepare(model, options);
 
     if (format.writeLod && format.exactLod) {
-        if (format.writeLod(exporter, model, lodSelection, failures) == LodStep::Stop) return failures.Result();
+        if (format.writeLod(exporter, model, lodSelection, failures) == LodStep::Stop)
+            return failures.Result();
     } else if (format.writeLod) {
         for (int i = 0; i < model.lodCount; ++i) {
             if (lodSelection != -1 && lodSelection != i) continue;

@@ -7,8 +7,8 @@
 
 namespace corvane {
 
-Status OpenOutput(TextFile& out, const ExportSettings& settings, const CXmodel& model, const std::string& name,
-                  const char* extension) {
+Status OpenOutput(TextFile& out, const ExportSettings& settings, const CXmodel& model,
+                  const std::string& name, const char* extension) {
     if (!IsSafeOutputName(name))
         return Fail("Not written: the name \"" + name + extension + "\" would lead outside the obj folder.");
     return out.Open(ObjFolder(model) + name + extension, settings.writtenLater);

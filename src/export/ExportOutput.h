@@ -37,8 +37,8 @@ struct ExportSettings {
 
 // Opens the output named name in the model's obj folder; fails (and nothing is written) when
 // the name would lead outside the folder or the file cannot be created.
-Status OpenOutput(TextFile& out, const ExportSettings& settings, const CXmodel& model, const std::string& name,
-                  const char* extension);
+Status OpenOutput(TextFile& out, const ExportSettings& settings, const CXmodel& model,
+                  const std::string& name, const char* extension);
 // OpenOutput for the file named after the LOD's mesh file; fails for a LOD the model lacks.
 Status OpenLodOutput(TextFile& out, const ExportSettings& settings, const CXmodel& model, int lod,
                      const char* extension);

@@ -24,8 +24,9 @@ bool CopyFile(const std::string& source, const std::string& target) {
 
 } // namespace
 
-void MoveExportedObj(const std::string& workingFolder, const std::string& meshName, const std::string& modelName,
-                     const std::vector<std::string>& images, const std::string& destination, bool keepCopy) {
+void MoveExportedObj(const std::string& workingFolder, const std::string& meshName,
+                     const std::string& modelName, const std::vector<std::string>& images,
+                     const std::string& destination, bool keepCopy) {
     const std::string source = workingFolder + "/obj/";
     const std::string target = destination + "/";
     auto transfer = [keepCopy](const std::string& from, const std::string& to) {

@@ -202,7 +202,6 @@ std::string Join(const std::vector<std::string>& items) {
     return out + "]";
 }
 
-
 // The parts of the document as they are built, each a list of JSON objects.
 struct Parts {
     BinaryBuffer buffer;
@@ -231,7 +230,8 @@ class MaterialTable {
             const CMaterial& mat = lodRecord_.materials[m];
             for (const auto& [image, role] : MapsOf(mat)) {
                 const std::string path = ResolveAssetPath(imageFolder_ + image);
-                if (!image.empty() && IsPlainFileName(image) && FileExists(path)) wanted.emplace_back(path, role);
+                if (!image.empty() && IsPlainFileName(image) && FileExists(path))
+                    wanted.emplace_back(path, role);
             }
         }
         cache_.DecodeAll(std::move(wanted), threads);
@@ -259,7 +259,8 @@ class MaterialTable {
     // The colour map and the normal map of a material; skins are their textures' names and
     // have no normal map.
     std::array<std::pair<std::string, TextureRole>, 2> MapsOf(const CMaterial& m) const {
-        if (materialsAreSkins_) return {{{m.name, TextureRole::Colour}, {std::string(), TextureRole::Normal}}};
+        if (materialsAreSkins_)
+            return {{{m.name, TextureRole::Colour}, {std::string(), TextureRole::Normal}}};
         return {{{m.GetColorMap(), TextureRole::Colour}, {m.GetMap(CMaterial::Normal), TextureRole::Normal}}};
     }
 
@@ -276,11 +277,12 @@ class MaterialTable {
             const int view = parts_.buffer.View(png->png.data(), png->png.size());
             parts_.images.push_back("{\"bufferView\":" + std::to_string(view) +
                                     ",\"mimeType\":\"image/png\",\"name\":" + JsonString(image) + "}");
-            parts_.textures.push_back("{\"sampler\":0,\"source\":" + std::to_string(parts_.images.size() - 1) +
-                                      "}");
+            parts_.textures.push_back(
+                "{\"sampler\":0,\"source\":" + std::to_string(parts_.images.size() - 1) + "}");
             index = static_cast<int>(parts_.textures.size()) - 1;
         } else {
-            parts_.untextured.push_back(material + ": " + image + (png ? " (" + png->problem + ")" : " (missing)"));
+            parts_.untextured.push_back(material + ": " + image +
+                                        (png ? " (" + png->problem + ")" : " (missing)"));
         }
         textureIndex_[key] = index;
         return index;
@@ -409,7 +411,6 @@ void AddPrimitives(const CXmodel& model, MaterialTable& materialTable, Parts& pa
         if (materialOfMesh >= 0) primitive += ",\"material\":" + std::to_string(materialOfMesh);
         parts.primitives.push_back(primitive + "}");
     }
-
 }
 
 // The skeleton: a node per bone, its transform relative to its parent's, from the bones'

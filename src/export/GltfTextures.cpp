@@ -63,9 +63,8 @@ bool DecodeDds(const std::vector<uint8_t>& dds, RgbaImage& image, std::string& p
     // luminance.
     const uint32_t bits = file.bitCount();
     const size_t pixelBytes = bits / 8;
-    const bool known =
-        code == 0 && ((flags & tintora::DDPF_RGB && (bits == 32 || bits == 24)) ||
-                      (flags & (tintora::DDPF_ALPHA | tintora::DDPF_LUMINANCE) && bits == 8));
+    const bool known = code == 0 && ((flags & tintora::DDPF_RGB && (bits == 32 || bits == 24)) ||
+                                     (flags & (tintora::DDPF_ALPHA | tintora::DDPF_LUMINANCE) && bits == 8));
     if (!known) {
         problem = "a pixel format the export does not decode";
         return false;
@@ -111,7 +110,8 @@ bool DecodeTga(const std::vector<uint8_t>& tga, RgbaImage& image, std::string& p
     image.alphaHoldsX = false;
     image.pixels.assign(size_t(width) * height * 4, 255);
     for (int y = 0; y < height; ++y) {
-        const uint8_t* row = file.pixels.data() + size_t(file.topFirst ? y : height - 1 - y) * width * pixelBytes;
+        const uint8_t* row =
+            file.pixels.data() + size_t(file.topFirst ? y : height - 1 - y) * width * pixelBytes;
         for (int x = 0; x < width; ++x) {
             const uint8_t* in = row + size_t(x) * pixelBytes;
             uint8_t* out = image.pixels.data() + (size_t(y) * width + x) * 4;

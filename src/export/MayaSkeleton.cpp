@@ -265,8 +265,7 @@ Status WriteMelScript(const CXmodel& model, const XmodelSkeleton& skeleton,
         if (keepsRotation) out.Print(kMelRotate, j, 0.0, 0.0, 0.0);
         out.Print("\tskinCluster -tsb -mi 0 %s Mesh%d;\n", j, static_cast<int>(i));
         out.Print("\tprintln(\"Mesh%d bound to %s\");\n", static_cast<int>(i), j);
-        if (keepsRotation)
-            out.Print(kMelRotate, j, bone.angles[0], bone.angles[1], bone.angles[2]);
+        if (keepsRotation) out.Print(kMelRotate, j, bone.angles[0], bone.angles[1], bone.angles[2]);
     }
     out.Write("}\n\n");
     out.Write("global proc BindVertices()\n{\n");

@@ -1,9 +1,9 @@
 // The mod tools' XMODEL_EXPORT text (version 6) of one LOD, in the true bind pose: the form a
 // model is compiled from, so that a recovered model can be edited and compiled again.
 
-#include "MeshTriangles.h"
 #include "ExportOutput.h"
 #include "FormatWriters.h"
+#include "MeshTriangles.h"
 #include "TextFile.h"
 
 #include "model/Generation.h"

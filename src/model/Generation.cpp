@@ -30,7 +30,8 @@ Result<bool> BuildTreeCoD2(TreeItem& root, const std::string& modelFolder, const
 
 Result<bool> BuildTreeCoD4(TreeItem& root, const std::string& modelFolder, const std::string& fileName,
                            const TreeOptions& options) {
-    return CDecodeCoD4(options.showMaps).BuildTree(root, modelFolder, fileName, options.isCoD5, options.settings);
+    return CDecodeCoD4(options.showMaps)
+        .BuildTree(root, modelFolder, fileName, options.isCoD5, options.settings);
 }
 
 Result<bool> BuildTreeCoDBO(TreeItem& root, const std::string& modelFolder, const std::string& fileName,
@@ -88,11 +89,26 @@ const Generation kGenerations[] = {
 // clang-format on
 
 const Generation kNoGeneration = {
-    .version = ModelVersion(0), .name = "", .games = "", .lodSlots = 4, .triangleStrips = false,
-    .hitBoxesInSkeleton = false, .materialsAreSkins = false, .hasPhysics = false, .hasBoSpecific = false,
-    .archivePrefix = "iw_", .archiveSuffix = ".iwd", .hasRawFolder = false, .gameKey = nullptr,
-    .cod5GameKey = nullptr, .exportsMaya = false, .exportsX = false, .mayaBindKeepsRotation = false,
-    .objLodPolicy = ObjLodPolicy::StopAtFailed, .previewKind = PreviewKind::None, .create = nullptr,
+    .version = ModelVersion(0),
+    .name = "",
+    .games = "",
+    .lodSlots = 4,
+    .triangleStrips = false,
+    .hitBoxesInSkeleton = false,
+    .materialsAreSkins = false,
+    .hasPhysics = false,
+    .hasBoSpecific = false,
+    .archivePrefix = "iw_",
+    .archiveSuffix = ".iwd",
+    .hasRawFolder = false,
+    .gameKey = nullptr,
+    .cod5GameKey = nullptr,
+    .exportsMaya = false,
+    .exportsX = false,
+    .mayaBindKeepsRotation = false,
+    .objLodPolicy = ObjLodPolicy::StopAtFailed,
+    .previewKind = PreviewKind::None,
+    .create = nullptr,
     .buildTree = nullptr,
 };
 

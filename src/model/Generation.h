@@ -25,8 +25,8 @@ enum class PreviewKind;
 
 // How the OBJ export goes on when one of the generation's LODs does not load.
 enum class ObjLodPolicy {
-    LoadsItself, // the writer loads the LOD (triangle strips); a LOD that fails is skipped
-    MtlFirst,    // the MTL file is written before the LOD loads; a LOD that fails is skipped
+    LoadsItself,  // the writer loads the LOD (triangle strips); a LOD that fails is skipped
+    MtlFirst,     // the MTL file is written before the LOD loads; a LOD that fails is skipped
     StopAtFailed, // the export stops at the first LOD that fails, without a tag report
 };
 
@@ -36,19 +36,19 @@ struct Generation {
     const char* games; // "CoD and CoD:UO"
 
     // Descriptor and meshes.
-    int lodSlots;             // LOD entries in the descriptor
-    bool triangleStrips;      // meshes hold strips (every index after the second a triangle)
-    bool hitBoxesInSkeleton;  // a hit box after every bone name of the skeleton file, none in the descriptor
-    bool materialsAreSkins;   // materials are texture names in "skins", with no material file
-    bool hasPhysics;          // the descriptor names a physics preset and constraints
-    bool hasBoSpecific;       // ... and a third, game-specific name
+    int lodSlots;            // LOD entries in the descriptor
+    bool triangleStrips;     // meshes hold strips (every index after the second a triangle)
+    bool hitBoxesInSkeleton; // a hit box after every bone name of the skeleton file, none in the descriptor
+    bool materialsAreSkins;  // materials are texture names in "skins", with no material file
+    bool hasPhysics;         // the descriptor names a physics preset and constraints
+    bool hasBoSpecific;      // ... and a third, game-specific name
 
     // The game's own files, for retrieval.
     const char* archivePrefix; // archives in main: "<prefix>*<suffix>", in name order
     const char* archiveSuffix;
-    bool hasRawFolder;         // the game ships a raw folder that files are copied from
-    const char* gameKey;       // the game folder setting
-    const char* cod5GameKey;   // the game folder for CoD5 files (version 25), else null
+    bool hasRawFolder;       // the game ships a raw folder that files are copied from
+    const char* gameKey;     // the game folder setting
+    const char* cod5GameKey; // the game folder for CoD5 files (version 25), else null
 
     // Exports and preview.
     bool exportsMaya;

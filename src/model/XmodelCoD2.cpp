@@ -62,8 +62,7 @@ void ReadVertexStart(ByteReader& r, XmodelVertex& v) {
 
 } // namespace
 
-CXmodelCoD2::CXmodelCoD2(const ModelSettings& settings) : CXmodel(kVersionCoD2, settings) {
-}
+CXmodelCoD2::CXmodelCoD2(const ModelSettings& settings) : CXmodel(kVersionCoD2, settings) {}
 
 CXmodelCoD2::~CXmodelCoD2() = default;
 

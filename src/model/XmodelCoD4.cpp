@@ -34,8 +34,7 @@ void ReadVertexStart(ByteReader& r, XmodelVertex& v) {
 } // namespace
 
 CXmodelCoD4::CXmodelCoD4(uint8_t cod5, const ModelSettings& settings)
-    : CXmodel(kVersionCoD4, settings), isCoD5(cod5) {
-}
+    : CXmodel(kVersionCoD4, settings), isCoD5(cod5) {}
 
 CXmodelCoD4::~CXmodelCoD4() = default;
 

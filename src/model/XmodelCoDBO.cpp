@@ -65,8 +65,7 @@ void ReadRecord(const uint8_t* record, size_t positionOffset, XmodelVertex& v) {
 
 } // namespace
 
-CXmodelCoDBO::CXmodelCoDBO(const ModelSettings& settings) : CXmodel(kVersionCoDBO, settings) {
-}
+CXmodelCoDBO::CXmodelCoDBO(const ModelSettings& settings) : CXmodel(kVersionCoDBO, settings) {}
 
 CXmodelCoDBO::~CXmodelCoDBO() = default;
 

@@ -40,8 +40,7 @@ void MoveToBone(XmodelVertex& v, unsigned bone, const XmodelSkeleton& skeleton) 
 
 } // namespace
 
-CXmodelUO::CXmodelUO(const ModelSettings& settings) : CXmodel(kVersionUO, settings) {
-}
+CXmodelUO::CXmodelUO(const ModelSettings& settings) : CXmodel(kVersionUO, settings) {}
 
 CXmodelUO::~CXmodelUO() = default;
 

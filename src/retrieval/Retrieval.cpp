@@ -182,8 +182,9 @@ Retriever::~Retriever() = default;
 bool Retriever::FindInGameRaw(const std::string& name, const std::string& subfolder) {
     if (!GenerationOrNone(settings_.modelVersion).hasRawFolder) return false;
     if (!IsPlainFileName(name)) return false;
-    const std::string source = ResolveAssetPath(
-        (settings_.rawGameFolder.empty() ? settings_.gameFolder : settings_.rawGameFolder) + "/raw/" + subfolder + "/" + name);
+    const std::string source =
+        ResolveAssetPath((settings_.rawGameFolder.empty() ? settings_.gameFolder : settings_.rawGameFolder) +
+                         "/raw/" + subfolder + "/" + name);
     if (!FileExists(source)) return false;
     const std::string target = settings_.workingFolder + "/" + subfolder + "/" + name;
     const std::string temporary = TemporaryBeside(target);
@@ -313,7 +314,8 @@ void Retriever::RetrieveItem(TreeItem& root, const TreeItem& item) {
     ForgetAssetListings();
 }
 
-bool Retriever::RetrieveFile(const std::string& name, const std::string& subfolder, std::string& extractedIwi) {
+bool Retriever::RetrieveFile(const std::string& name, const std::string& subfolder,
+                             std::string& extractedIwi) {
     extractedIwi.clear();
     if (FindInGameRaw(name, subfolder)) return true;
     if (!ExtractFromArchives(name, subfolder, false)) return false;

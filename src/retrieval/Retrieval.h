@@ -16,7 +16,7 @@ namespace corvane {
 
 struct RetrievalSettings {
     int modelVersion = 0;
-    std::string gameFolder;    // the game of the model's generation (holds "main", and "raw" for 25 and 62)
+    std::string gameFolder; // the game of the model's generation (holds "main", and "raw" for 25 and 62)
     // The game whose raw folder is looked in first, when not gameFolder: CoD5 models are looked
     // for in CoD4's raw folder and in CoD5's archives.
     std::string rawGameFolder;

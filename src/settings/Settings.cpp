@@ -29,7 +29,8 @@ void SettingsStore::WriteProfileString(const std::string& section, const std::st
 }
 
 int SettingsStore::Get(const IntSetting& setting) const {
-    return std::clamp(GetProfileInt(setting.section, setting.name, setting.fallback), setting.low, setting.high);
+    return std::clamp(GetProfileInt(setting.section, setting.name, setting.fallback), setting.low,
+                      setting.high);
 }
 
 void SettingsStore::Set(const IntSetting& setting, int number) {

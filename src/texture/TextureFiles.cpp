@@ -7,8 +7,8 @@ namespace {
 // The TGA header: 18 bytes, then an image ID of the length its first byte gives.
 namespace tga {
 constexpr size_t kHeaderSize = 18;
-constexpr uint8_t kTrueColour = 2;    // image type: uncompressed true colour
-constexpr uint8_t kTopFirst = 0x20;   // image descriptor: rows from the top
+constexpr uint8_t kTrueColour = 2;  // image type: uncompressed true colour
+constexpr uint8_t kTopFirst = 0x20; // image descriptor: rows from the top
 } // namespace tga
 
 } // namespace
@@ -38,7 +38,8 @@ TgaProblem ParseTga(std::span<const uint8_t> bytes, TgaFile& file) {
     file.height = in.u16();
     file.bitsPerPixel = in.u8();
     file.topFirst = in.u8() & tga::kTopFirst;
-    if (in.wentShort() || imageType != tga::kTrueColour || (file.bitsPerPixel != 24 && file.bitsPerPixel != 32))
+    if (in.wentShort() || imageType != tga::kTrueColour ||
+        (file.bitsPerPixel != 24 && file.bitsPerPixel != 32))
         return TgaProblem::Layout;
     in.skip(idLength);
     const uint64_t size = uint64_t(file.width) * file.height * (file.bitsPerPixel / 8);

@@ -24,7 +24,7 @@ struct DdsFile {
 
 enum class DdsProblem {
     None,
-    Short, // fewer bytes than the signature and header
+    Short,  // fewer bytes than the signature and header
     NotDds, // no DDS signature
 };
 
@@ -42,8 +42,8 @@ inline uint64_t BlockLevelSize(uint64_t width, uint64_t height, int blockBytes) 
 
 struct TgaFile {
     int width = 0, height = 0;
-    int bitsPerPixel = 0;          // 24 (blue, green, red) or 32 (with alpha)
-    bool topFirst = false;         // rows top first; bottom first when not
+    int bitsPerPixel = 0;            // 24 (blue, green, red) or 32 (with alpha)
+    bool topFirst = false;           // rows top first; bottom first when not
     std::span<const uint8_t> pixels; // width x height pixels, after the header and the image's ID
 };
 

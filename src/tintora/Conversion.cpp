@@ -1,7 +1,7 @@
 #include "Conversion.h"
 
-#include "DdsPath.h"
 #include "ConversionFiles.h"
+#include "DdsPath.h"
 
 #include <algorithm>
 #include <cstring>

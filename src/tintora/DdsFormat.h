@@ -78,14 +78,15 @@ inline constexpr size_t kDdsHeaderSize = 4 + sizeof(DDS_HEADER);
 // leave the cursor short.
 inline DDS_HEADER ReadDdsHeader(ByteCursor& in) {
     DDS_HEADER h{};
-    for (uint32_t* field : {&h.dwSize, &h.dwFlags, &h.dwHeight, &h.dwWidth, &h.dwPitchOrLinearSize, &h.dwDepth,
-                            &h.dwMipMapCount})
+    for (uint32_t* field : {&h.dwSize, &h.dwFlags, &h.dwHeight, &h.dwWidth, &h.dwPitchOrLinearSize,
+                            &h.dwDepth, &h.dwMipMapCount})
         *field = in.u32();
     for (uint32_t& reserved : h.dwReserved1)
         reserved = in.u32();
-    for (uint32_t* field : {&h.ddspf.dwSize, &h.ddspf.dwFlags, &h.ddspf.dwFourCC, &h.ddspf.dwRGBBitCount,
-                            &h.ddspf.dwRBitMask, &h.ddspf.dwGBitMask, &h.ddspf.dwBBitMask, &h.ddspf.dwABitMask,
-                            &h.dwCaps, &h.dwCaps2, &h.dwCaps3, &h.dwCaps4, &h.dwReserved2})
+    for (uint32_t* field :
+         {&h.ddspf.dwSize, &h.ddspf.dwFlags, &h.ddspf.dwFourCC, &h.ddspf.dwRGBBitCount, &h.ddspf.dwRBitMask,
+          &h.ddspf.dwGBitMask, &h.ddspf.dwBBitMask, &h.ddspf.dwABitMask, &h.dwCaps, &h.dwCaps2, &h.dwCaps3,
+          &h.dwCaps4, &h.dwReserved2})
         *field = in.u32();
     return h;
 }

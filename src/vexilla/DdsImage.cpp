@@ -75,8 +75,7 @@ DdsLoad ReadDdsImage(const std::string& path) {
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
     // 16-bit pixels are read two at a time, as one pixel of the upload format.
-    if (bytesPerPixel && dds.bitCount() == 16)
-        image.uploadWidth = std::max(image.uploadWidth / 2, 1);
+    if (bytesPerPixel && dds.bitCount() == 16) image.uploadWidth = std::max(image.uploadWidth / 2, 1);
 
     uint64_t needed = 0;
     switch (image.kind) {

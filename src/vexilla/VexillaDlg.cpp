@@ -1,11 +1,11 @@
 #include "VexillaDlg.h"
 #include "settings/SettingsTable.h"
 
-#include "tintora/DdsPath.h"
 #include "ImageViewer.h"
 #include "IwiInfo.h"
 #include "desktop/QtText.h"
 #include "tintora.h"
+#include "tintora/DdsPath.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,13 +1,13 @@
 // vexilla [texture]: the texture viewer. With a DDS file it shows it; with an IWI file it
 // converts it and shows the result (" /s": converts only); else its main dialog opens.
 
-#include "tintora/DdsPath.h"
-#include "settings/SettingsTable.h"
 #include "ImageViewer.h"
 #include "IwiInfo.h"
-#include "desktop/QtSettingsStore.h"
 #include "VexillaDlg.h"
+#include "desktop/QtSettingsStore.h"
+#include "settings/SettingsTable.h"
 #include "tintora.h"
+#include "tintora/DdsPath.h"
 
 #include <QApplication>
 #include <QFile>

@@ -4,16 +4,16 @@
 #include "CorvaneView.h"
 #include "settings/SettingsTable.h"
 
+#include "SetupDlg.h"
 #include "desktop/Desktop.h"
 #include "desktop/QtText.h"
-#include "SetupDlg.h"
 
 #include "export/ExportFormats.h"
 #include "export/ExportTo.h"
 #include "export/GltfTextures.h"
 #include "model/FileIo.h"
-#include "model/ModelFactory.h"
 #include "model/Generation.h"
+#include "model/ModelFactory.h"
 #include "preview/PreviewWindow.h"
 #include "retrieval/Retrieval.h"
 #include "tintora.h"
@@ -187,9 +187,11 @@ void CCorvaneView::ViewTags() {
     if (!TreeRoot()) return;
     {
         CommandScope scope(this, desktop_, CommandText(Command::ViewTags));
-        scope.Report(session_->Export(ExportFormatOf("tags"), 0, session_->ExportOptionsFor(scope, PlaceRigidMeshes())));
+        scope.Report(session_->Export(ExportFormatOf("tags"), 0,
+                                      session_->ExportOptionsFor(scope, PlaceRigidMeshes())));
     }
-    desktop_.OpenDocument(FromPath(session_->workingFolder() + "/obj/" + session_->modelName() + "_tags.html"));
+    desktop_.OpenDocument(
+        FromPath(session_->workingFolder() + "/obj/" + session_->modelName() + "_tags.html"));
 }
 
 void CCorvaneView::PreviewSurface() {
@@ -225,7 +227,8 @@ void CCorvaneView::ConvertToDds() {
     bool converted = false;
     {
         CommandScope scope(this, desktop_, CommandText(Command::ConvertToDds));
-        const std::string path = session_->workingFolder() + "/images/" + ItemFileName(ToLatin1(selected->text(0)));
+        const std::string path =
+            session_->workingFolder() + "/images/" + ItemFileName(ToLatin1(selected->text(0)));
         converted = Iwi2Dds(path.c_str(), session_->convertTildes() ? 1 : 0) != 0;
     }
     if (!converted) {
@@ -244,7 +247,8 @@ void CCorvaneView::ViewImage() {
                              GenerationOrNone(session_->modelVersion()).TextureFolder() + "/" + name;
     const QString program = FromPath(session_->viewerCommand());
     if (name.find('"') != std::string::npos || !desktop_.RunAndWait(program, {FromPath(path)}))
-        desktop_.Message(nullptr, program + " \"" + FromPath(path) + "\"", tr("Failed to start Vexilla.exe."));
+        desktop_.Message(nullptr, program + " \"" + FromPath(path) + "\"",
+                         tr("Failed to start Vexilla.exe."));
 }
 
 void CCorvaneView::CopyTreeFileName() {
@@ -257,8 +261,8 @@ void CCorvaneView::OpenTreeFolder() {
     if (!selected) return;
     const ItemFacts facts = FactsOf(selected);
     const std::string subfolder = ItemSubfolder(facts);
-    const std::string path =
-        session_->workingFolder() + "/" + (subfolder.empty() ? "" : subfolder + "/") + ItemFileName(facts.text);
+    const std::string path = session_->workingFolder() + "/" + (subfolder.empty() ? "" : subfolder + "/") +
+                             ItemFileName(facts.text);
     desktop_.ShowInFileManager(FromPath(path));
 }
 

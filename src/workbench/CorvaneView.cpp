@@ -1,10 +1,10 @@
 #include "CorvaneView.h"
 #include "settings/SettingsTable.h"
 
-#include "desktop/Desktop.h"
-#include "desktop/QtText.h"
 #include "TreeImages.h"
 #include "WineRegistry.h"
+#include "desktop/Desktop.h"
+#include "desktop/QtText.h"
 
 #include "model/FileIo.h"
 #include "model/Generation.h"
@@ -363,7 +363,8 @@ void CCorvaneView::BuildForm() {
     connect(zAxis_, &QCheckBox::toggled, this, [this](bool on) { session_->SetZAxisVertical(on); });
 
     for (const auto& [command, commandButton] : buttons_)
-        connect(commandButton, &QPushButton::clicked, this, [this, command = command] { RunCommand(command); });
+        connect(commandButton, &QPushButton::clicked, this,
+                [this, command = command] { RunCommand(command); });
 
     // The search keys work wherever the focus is in the form: every control that can take the
     // focus shows its keys to the form first (once: the containers they pass on to are not
@@ -409,7 +410,8 @@ void CCorvaneView::OnInitialUpdate() {
 void CCorvaneView::LoadRecentFolders() {
     workingFolders_->clear();
     for (int i = 0; i < setting::kRecentFolderCount; ++i) {
-        const std::string entry = session_->settings().GetProfileString(kSectionRecentFolders, std::to_string(i));
+        const std::string entry =
+            session_->settings().GetProfileString(kSectionRecentFolders, std::to_string(i));
         if (!entry.empty()) workingFolders_->insertItem(workingFolders_->count(), FromPath(entry));
     }
     const int current =
@@ -436,10 +438,10 @@ void CCorvaneView::WriteExitSettings() {
     }
     for (int i = 0; i < recentFiles_->count(); ++i)
         settings.WriteProfileString(kSectionRecentFiles, std::to_string(i),
-                                     ToPath(recentFiles_->itemText(i)));
+                                    ToPath(recentFiles_->itemText(i)));
     for (int i = 0; i < workingFolders_->count(); ++i)
         settings.WriteProfileString(kSectionRecentFolders, std::to_string(i),
-                                     ToPath(workingFolders_->itemText(i)));
+                                    ToPath(workingFolders_->itemText(i)));
 }
 
 void CCorvaneView::SelectWorkingFolder() {
@@ -500,7 +502,8 @@ void CCorvaneView::RefreshFileList() {
     }
     recentFiles_->clear();
     for (int i = 0; i < session_->numMru(); ++i) {
-        const std::string entry = session_->settings().GetProfileString(kSectionRecentFiles, std::to_string(i));
+        const std::string entry =
+            session_->settings().GetProfileString(kSectionRecentFiles, std::to_string(i));
         if (!entry.empty()) recentFiles_->insertItem(recentFiles_->count(), FromPath(entry));
     }
     recentFiles_->setCurrentIndex(-1);
@@ -611,7 +614,9 @@ void CCorvaneView::UpdateActions() {
     const QTreeWidgetItem* item = SelectedTreeItem();
     if (!item) return;
     const ItemFacts facts = FactsOf(item);
-    const int version = IsSurfaceItem(facts) && TreeRoot() ? ReadFirstByte(session_->modelFolder() + "/" + session_->modelName()) : 0;
+    const int version = IsSurfaceItem(facts) && TreeRoot()
+                            ? ReadFirstByte(session_->modelFolder() + "/" + session_->modelName())
+                            : 0;
     const CommandStates states = CommandsForSelection(facts, version, session_->viewerFound());
     for (const ActionRow& row : kActions)
         if (row.buttonRule) buttons_[row.command]->setEnabled(states.*row.buttonRule);
@@ -620,7 +625,8 @@ void CCorvaneView::UpdateActions() {
 
 void CCorvaneView::ApplyExportAllRule() {
     const QTreeWidgetItem* item = SelectedTreeItem();
-    buttons_[Command::ExportObj]->setEnabled(exportAll_->isChecked() || (item && IsSurfaceItem(FactsOf(item))));
+    buttons_[Command::ExportObj]->setEnabled(exportAll_->isChecked() ||
+                                             (item && IsSurfaceItem(FactsOf(item))));
 }
 
 bool CCorvaneView::PlaceRigidMeshes() const {
@@ -753,32 +759,37 @@ void CCorvaneView::OnListContextMenu(const QPoint& position, bool fromKeyboard) 
         for (int i = 0; i < first->childCount(); ++i)
             surfaceFirst = surfaceFirst || IsSurfaceItem(FactsOf(first->child(i)));
     const QPoint at = fromKeyboard ? fileList_->visualItemRect(item).center() : position;
-    ShowMenu(fileList_, "context_list",
-             {Command::ViewFirstSurface, Command::RemoveFromList, kSeparator, Command::CopyListFileName,
-              Command::OpenListFolder},
-             [surfaceFirst](Command command) { return command != Command::ViewFirstSurface || surfaceFirst; },
-             fileList_->viewport()->mapToGlobal(at));
+    ShowMenu(
+        fileList_, "context_list",
+        {Command::ViewFirstSurface, Command::RemoveFromList, kSeparator, Command::CopyListFileName,
+         Command::OpenListFolder},
+        [surfaceFirst](Command command) { return command != Command::ViewFirstSurface || surfaceFirst; },
+        fileList_->viewport()->mapToGlobal(at));
 }
 
 void CCorvaneView::OnTreeContextMenu(const QPoint& position, bool fromKeyboard) {
     QTreeWidgetItem* item = fromKeyboard ? tree_->currentItem() : tree_->itemAt(position);
     if (!item) return;
     tree_->setCurrentItem(item);
-    const QPoint at = tree_->viewport()->mapToGlobal(fromKeyboard ? tree_->visualItemRect(item).center() : position);
+    const QPoint at =
+        tree_->viewport()->mapToGlobal(fromKeyboard ? tree_->visualItemRect(item).center() : position);
     if (!item->parent()) {
-        ShowMenu(tree_, "context_tree_root", {Command::RetrieveAllFiles, Command::CopyTreeFileName},
-                 [](Command) { return true; }, at);
+        ShowMenu(
+            tree_, "context_tree_root", {Command::RetrieveAllFiles, Command::CopyTreeFileName},
+            [](Command) { return true; }, at);
         return;
     }
     const TreeMenuStates states = TreeMenuFor(FactsOf(item), kArchivesReadable, session_->viewerFound());
-    ShowMenu(tree_, "context_tree",
-             {Command::PreviewSurface, Command::ExportGlb, kSeparator, Command::ConvertToDds, Command::RetrieveFile,
-              Command::ViewImage, kSeparator, Command::CopyTreeFileName, Command::OpenTreeFolder},
-             [&states](Command command) {
-                 const ActionRow& row = RowOf(command);
-                 return !row.treeMenuRule || states.*row.treeMenuRule;
-             },
-             at);
+    ShowMenu(
+        tree_, "context_tree",
+        {Command::PreviewSurface, Command::ExportGlb, kSeparator, Command::ConvertToDds,
+         Command::RetrieveFile, Command::ViewImage, kSeparator, Command::CopyTreeFileName,
+         Command::OpenTreeFolder},
+        [&states](Command command) {
+            const ActionRow& row = RowOf(command);
+            return !row.treeMenuRule || states.*row.treeMenuRule;
+        },
+        at);
 }
 
 void CCorvaneView::OnTreeDoubleClick(QTreeWidgetItem* item) {

@@ -3,8 +3,8 @@
 // which file a command works on, the recent lists and the file-list search. The window code
 // asks these and only shows the answers.
 
-#include "settings/Settings.h"
 #include "model/TreePictures.h"
+#include "settings/Settings.h"
 
 #include <string>
 #include <vector>

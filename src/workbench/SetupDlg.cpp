@@ -1,9 +1,9 @@
 #include "SetupDlg.h"
 #include "settings/SettingsTable.h"
 
+#include "WineRegistry.h"
 #include "desktop/Desktop.h"
 #include "desktop/QtText.h"
-#include "WineRegistry.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

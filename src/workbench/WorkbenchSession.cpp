@@ -132,8 +132,8 @@ Status WorkbenchSession::Export(const ExportFormat& format, int lod, const Expor
 }
 
 void WorkbenchSession::RetrieveAllFiles(Reporter& reporter, const std::function<void()>& betweenPasses) {
-    (void)corvane::RetrieveAllFiles(modelFolder(), modelName_, CurrentTreeOptions(), RetrievalSettingsFor(reporter),
-                                    betweenPasses);
+    (void)corvane::RetrieveAllFiles(modelFolder(), modelName_, CurrentTreeOptions(),
+                                    RetrievalSettingsFor(reporter), betweenPasses);
 }
 
 } // namespace corvane

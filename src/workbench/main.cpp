@@ -1,9 +1,9 @@
 // The workbench: the application and its one window.
 
-#include "desktop/Desktop.h"
 #include "MainFrame.h"
-#include "desktop/QtSettingsStore.h"
 #include "WineRegistry.h"
+#include "desktop/Desktop.h"
+#include "desktop/QtSettingsStore.h"
 
 #include <QApplication>
 #include <QFile>

@@ -152,12 +152,9 @@ TEST(HostileInput, NoFolderCanCrashHangReadOutsideOrInject) {
          },
          0},
     };
-    const std::vector<std::vector<std::string>> commands = {{"info"},
-                                                            {"obj", "--all", "--hitboxes"},
-                                                            {"ma", "--all", "--bind-skin", "--label-joints"},
-                                                            {"x"},
-                                                            {"tags"},
-                                                            {"xmodel-export", "--all"}};
+    const std::vector<std::vector<std::string>> commands = {
+        {"info"}, {"obj", "--all", "--hitboxes"}, {"ma", "--all", "--bind-skin", "--label-joints"}, {"x"},
+        {"tags"}, {"xmodel-export", "--all"}};
     test::CliLimits limits;
     limits.seconds = 60;
     // AddressSanitizer reserves far more address space than any limit that would mean something.

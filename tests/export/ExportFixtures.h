@@ -12,8 +12,8 @@
 
 namespace corvane::test {
 
-
-inline Status Export(const ScratchFolder& dir, const fixture::Model& model, int lod = -1, ExportSettings writer = {}) {
+inline Status Export(const ScratchFolder& dir, const fixture::Model& model, int lod = -1,
+                     ExportSettings writer = {}) {
     fixture::WriteModel(dir.path(), model);
     std::filesystem::create_directories(dir / "obj");
     ExportOptions options;
@@ -34,8 +34,8 @@ struct HandMadeModel : CXmodel {
 };
 
 inline XmodelBone HandBone(const char* name, uint8_t parent, std::array<float, 3> local,
-                    std::array<float, 3> position, std::array<double, 3> angles, std::array<int16_t, 3> raw,
-                    uint8_t partClass) {
+                           std::array<float, 3> position, std::array<double, 3> angles,
+                           std::array<int16_t, 3> raw, uint8_t partClass) {
     XmodelBone b;
     b.name = name;
     b.parent = parent;

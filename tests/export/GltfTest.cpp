@@ -180,7 +180,8 @@ double FrontFacing(const Glb& glb) {
 void Validate(const std::vector<std::string>& files) {
     const std::string modules = std::string(CORVANE_SOURCE) + "/.cache/gltf-validator/node_modules";
     if (!fs::exists(modules + "/gltf-validator")) GTEST_SKIP() << "the Khronos validator is not installed";
-    std::string command = "NODE_PATH='" + modules + "' node '" + CORVANE_SOURCE + "/tests/export/gltf-validate.js'";
+    std::string command =
+        "NODE_PATH='" + modules + "' node '" + CORVANE_SOURCE + "/tests/export/gltf-validate.js'";
     for (const std::string& file : files)
         command += " '" + file + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;

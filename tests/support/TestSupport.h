@@ -1,6 +1,6 @@
 #pragma once
-// Shared helpers of the tests: the scratch folder (ScratchFolder.h), file reading, a reporter that keeps what it
-// is told, and running corvane-cli.
+// Shared helpers of the tests: the scratch folder (ScratchFolder.h), file reading, a reporter that keeps what
+// it is told, and running corvane-cli.
 
 #include "ScratchFolder.h"
 #include "fixture/ModelFiles.h"

@@ -27,7 +27,8 @@ std::vector<uint8_t> Dds(uint32_t width, uint32_t height, uint32_t fourCC, size_
     return bytes;
 }
 
-std::vector<uint8_t> Tga(int width, int height, int bits, uint8_t type, uint8_t idLength, uint8_t descriptor) {
+std::vector<uint8_t> Tga(int width, int height, int bits, uint8_t type, uint8_t idLength,
+                         uint8_t descriptor) {
     std::vector<uint8_t> bytes(18, 0);
     bytes[0] = idLength;
     bytes[2] = type;

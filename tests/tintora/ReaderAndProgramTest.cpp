@@ -39,7 +39,6 @@ class Folder : public ::testing::Test {
         fs::remove(At("stderr.txt"));
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-
 };
 
 // ---------------------------------------------------------------------------------------------

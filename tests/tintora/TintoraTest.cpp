@@ -3,10 +3,10 @@
 // and the tintora program.
 
 #include "tintora.h"
-#include "tintora/Conversion.h"
-#include "tintora/DdsPath.h"
 #include "IwiWriter.h"
 #include "ScratchFolder.h"
+#include "tintora/Conversion.h"
+#include "tintora/DdsPath.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,6 @@ class TempFolder : public ::testing::Test {
         return names;
     }
     std::string At(const std::string& name) const { return (dir / name).string(); }
-
 };
 
 // Collects what the library reports, and what it prints, for one call.
@@ -544,7 +543,8 @@ TEST(Reporter, AReplacedReporterIsNeverCalledAgain) {
 
 TEST(RealData, Cod2LogoIsRefused) {
     // Read into memory: a regression must not write a DDS file into the shared data folder.
-    if (!fs::exists(TINTORA_REALDATA "/iwi/logo_cod2.iwi")) GTEST_SKIP() << "the real game files are not here";
+    if (!fs::exists(TINTORA_REALDATA "/iwi/logo_cod2.iwi"))
+        GTEST_SKIP() << "the real game files are not here";
     std::vector<uint8_t> bytes = ReadAll(TINTORA_REALDATA "/iwi/logo_cod2.iwi");
     ASSERT_EQ(bytes.size(), 153139u);
     IwiHeaderResult header = ReadIwiHeader(bytes, bytes.size());

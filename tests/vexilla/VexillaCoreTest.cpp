@@ -1,8 +1,8 @@
 // The viewer's readers and rules without windows: IWI headers, level tables, format names,
 // the command line, and DDS images as the image window takes them.
 
-#include "TestSupport.h"
 #include "IwiWriter.h"
+#include "TestSupport.h"
 
 #include "DdsImage.h"
 #include "IwiInfo.h"

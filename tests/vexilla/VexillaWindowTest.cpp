@@ -1,8 +1,8 @@
 // The viewer's windows on a display (Xvfb): the main dialog driven through its widgets, the
 // image window read back by its pixels.
 
-#include "TestSupport.h"
 #include "IwiWriter.h"
+#include "TestSupport.h"
 
 #include "ImageViewer.h"
 #include "VexillaDlg.h"

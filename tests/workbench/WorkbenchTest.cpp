@@ -4,9 +4,9 @@
 
 #include "TestSupport.h"
 
+#include "desktop/Desktop.h"
 #include "model/PropertyTree.h"
 #include "model/TreePictures.h"
-#include "desktop/Desktop.h"
 #include "workbench/MainFrame.h"
 #include "workbench/SetupDlg.h"
 

@@ -3,9 +3,9 @@
 // path of every DDS file written, or the file's failure text, in the order the files were given.
 // Exit status: 0 all converted, 1 any failed, 2 usage error.
 
+#include "WorkQueue.h"
 #include "tintora/Conversion.h"
 #include "tintora/DdsPath.h"
-#include "WorkQueue.h"
 
 #include <cstdio>
 #include <string>
