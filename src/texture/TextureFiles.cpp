@@ -38,6 +38,7 @@ TgaProblem ParseTga(std::span<const uint8_t> bytes, TgaFile& file) {
     file.height = in.u16();
     file.bitsPerPixel = in.u8();
     file.topFirst = in.u8() & tga::kTopFirst;
+    in.seek(tga::kHeaderSize); // where the header ends, whatever was read of it
     if (in.wentShort() || imageType != tga::kTrueColour ||
         (file.bitsPerPixel != 24 && file.bitsPerPixel != 32))
         return TgaProblem::Layout;
