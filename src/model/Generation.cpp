@@ -44,7 +44,7 @@ const Generation kGenerations[] = {
     {
         .version = kVersionUO, .name = "UO", .games = "CoD and CoD:UO",
         .lodSlots = 3, .triangleStrips = true, .hitBoxesInSkeleton = true, .materialsAreSkins = true,
-        .hasPhysics = false, .hasBoSpecific = false,
+        .hasPhysics = false, .hasBoSpecific = false, .materialUnusedBytes = 40,
         .archivePrefix = "pak", .archiveSuffix = ".pk3", .hasRawFolder = false,
         .gameKey = "CoD", .cod5GameKey = nullptr,
         .exportsMaya = false, .exportsX = false, .mayaBindKeepsRotation = false,
@@ -55,7 +55,7 @@ const Generation kGenerations[] = {
     {
         .version = kVersionCoD2, .name = "CoD2", .games = "CoD2",
         .lodSlots = 4, .triangleStrips = false, .hitBoxesInSkeleton = false, .materialsAreSkins = false,
-        .hasPhysics = false, .hasBoSpecific = false,
+        .hasPhysics = false, .hasBoSpecific = false, .materialUnusedBytes = 44,
         .archivePrefix = "iw_", .archiveSuffix = ".iwd", .hasRawFolder = false,
         .gameKey = "CoD2", .cod5GameKey = nullptr,
         .exportsMaya = true, .exportsX = false, .mayaBindKeepsRotation = true,
@@ -66,7 +66,7 @@ const Generation kGenerations[] = {
     {
         .version = kVersionCoD4, .name = "CoD4", .games = "CoD4 and CoD5",
         .lodSlots = 4, .triangleStrips = false, .hitBoxesInSkeleton = false, .materialsAreSkins = false,
-        .hasPhysics = true, .hasBoSpecific = false,
+        .hasPhysics = true, .hasBoSpecific = false, .materialUnusedBytes = 40,
         .archivePrefix = "iw_", .archiveSuffix = ".iwd", .hasRawFolder = true,
         .gameKey = "CoD4", .cod5GameKey = "CoD5",
         .exportsMaya = true, .exportsX = true, .mayaBindKeepsRotation = false,
@@ -77,7 +77,7 @@ const Generation kGenerations[] = {
     {
         .version = kVersionCoDBO, .name = "CoDBO", .games = "CoD BO",
         .lodSlots = 4, .triangleStrips = false, .hitBoxesInSkeleton = false, .materialsAreSkins = false,
-        .hasPhysics = true, .hasBoSpecific = true,
+        .hasPhysics = true, .hasBoSpecific = true, .materialUnusedBytes = 40,
         .archivePrefix = "iw_", .archiveSuffix = ".iwd", .hasRawFolder = true,
         .gameKey = "CoDBO", .cod5GameKey = nullptr,
         .exportsMaya = true, .exportsX = true, .mayaBindKeepsRotation = false,
@@ -98,6 +98,7 @@ const Generation kNoGeneration = {
     .materialsAreSkins = false,
     .hasPhysics = false,
     .hasBoSpecific = false,
+    .materialUnusedBytes = 40,
     .archivePrefix = "iw_",
     .archiveSuffix = ".iwd",
     .hasRawFolder = false,

@@ -42,6 +42,7 @@ struct Generation {
     bool materialsAreSkins;  // materials are texture names in "skins", with no material file
     bool hasPhysics;         // the descriptor names a physics preset and constraints
     bool hasBoSpecific;      // ... and a third, game-specific name
+    int materialUnusedBytes; // material files: the block after the two name offsets that is passed over
 
     // The game's own files, for retrieval.
     const char* archivePrefix; // archives in main: "<prefix>*<suffix>", in name order

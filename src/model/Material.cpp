@@ -11,10 +11,8 @@ namespace corvane {
 
 namespace {
 
-// Material file layout: two name offsets, a block that is not used (four bytes longer in
-// version 20), then the table counts and offsets.
-constexpr size_t kUnusedSize = 40;
-constexpr size_t kUnusedSizeCoD2 = 44;
+// Material file layout: two name offsets, a block that is not used (its size is the
+// generation's), then the table counts and offsets.
 constexpr size_t kTextureEntrySize = 12;
 constexpr size_t kMaxNameLength = 255;
 
@@ -82,7 +80,7 @@ void CMaterial::Decode(std::span<const uint8_t> file, int version, const std::st
     ByteReader r(file);
     uint32_t nameOffset = r.u32();
     uint32_t fallbackOffset = r.u32();
-    r.skip(version == kVersionCoD2 ? kUnusedSizeCoD2 : kUnusedSize);
+    r.skip(static_cast<size_t>(GenerationOrNone(version).materialUnusedBytes));
     uint16_t textureCount = r.u16();
     r.u16(); // entries of the second table, which names nothing the system uses
     r.u32();

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "export/ExportFormats.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -31,6 +33,14 @@ TEST(Cli, RefusesBadCommandLinesWithStatus2) {
         EXPECT_NE(run.err.find("usage: corvane-cli"), std::string::npos);
         EXPECT_EQ(run.out, "");
     }
+}
+
+TEST(Cli, UsageListsEveryExportFormat) {
+    test::CliRun run = RunCli({"--help"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const ExportFormat& format : ExportFormats())
+        EXPECT_NE(run.out.find(std::string("\n  ") + format.command + "  "), std::string::npos)
+            << format.command;
 }
 
 TEST(Cli, LoadsNoLibraryFromTheFolderItRunsIn) {
