@@ -7,8 +7,18 @@
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string prefix = "/tmp/corvane-fuzz-wine-" + std::to_string(getpid());
-    std::filesystem::create_directories(prefix);
+    // The prefix the registry files are written to, removed when the fuzzer ends.
+    static const struct Prefix {
+        std::string path =
+            (std::filesystem::temp_directory_path() / ("corvane-fuzz-wine-" + std::to_string(getpid())))
+                .string();
+        Prefix() { std::filesystem::create_directories(path); }
+        ~Prefix() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } wine;
+    const std::string& prefix = wine.path;
     for (const char* name : {"/system.reg", "/user.reg"}) {
         FILE* file = std::fopen((prefix + name).c_str(), "wb");
         if (!file) return 0;

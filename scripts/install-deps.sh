@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build and the tests need, when any is missing.
+# Installs the Debian 12 packages the build and the tests need, when any is missing, and the
+# Khronos glTF validator (npm) the tests run on every glTF file they write.
+#   scripts/install-deps.sh [--package]   (--package: also what building the Debian packages needs)
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   cmake ninja-build g++ pkg-config       # build
@@ -13,26 +16,42 @@ packages=(
   clang-format                           # the sources' formatting, checked by the tests
   libgtest-dev libgmock-dev libbenchmark-dev
   assimp-utils imagemagick               # independent readers of what the tests write
+  util-linux                             # unshare: the full-disk test without root
+  git                                    # the formatting check lists the sources it tracks
 )
+# The glTF validator runs on Node.js; a machine that has its own keeps it.
+command -v node >/dev/null || packages+=(nodejs npm)
+[ "${1:-}" = "--package" ] && packages+=(file dpkg-dev) # cpack's Debian packages and their dependencies
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}" >&2
+  echo "== installing ${#missing[@]} Debian packages and what they need (a fresh machine: about 250" \
+    "packages, 5 to 10 minutes): ${missing[*]}" >&2
   sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # One line a package set up, so that a long installation shows how it goes.
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" 2>&1 |
+    { grep --line-buffered -E '^(Setting up|E:|W:)' || true; } >&2
+  still=()
+  for p in "${missing[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || still+=("$p")
+  done
+  if [ ${#still[@]} -gt 0 ]; then
+    echo "install-deps: these packages could not be installed: ${still[*]}" >&2
+    exit 1
+  fi
 fi
 
-# The Khronos glTF validator (npm), which the tests run on every glTF file they write; without
-# Node.js the tests skip it.
-root=$(cd "$(dirname "$0")/.." && pwd)
 validator="$root/.cache/gltf-validator"
-if [ ! -d "$validator/node_modules/gltf-validator" ] && command -v npm >/dev/null; then
-  npm install --prefix "$validator" --no-audit --no-fund gltf-validator@2.0.0-dev.3.10 >/dev/null 2>&1 ||
-    echo "The glTF validator could not be installed; the tests skip it." >&2
+if [ ! -d "$validator/node_modules/gltf-validator" ]; then
+  echo "== installing the Khronos glTF validator (npm) into .cache/gltf-validator" >&2
+  if ! npm install --prefix "$validator" --no-audit --no-fund gltf-validator@2.0.0-dev.3.10 >&2; then
+    echo "install-deps: the glTF validator could not be installed; the glTF tests that run it will" \
+      "fail (CORVANE_ALLOW_SKIPS=1 lets them skip)" >&2
+  fi
 fi

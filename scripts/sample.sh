@@ -4,7 +4,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" -DCORVANE_TESTS=OFF >/dev/null
+echo "== building (a fresh machine: about 10 minutes on 2 cores)" >&2
+"$root/scripts/build.sh" -DCORVANE_TESTS=OFF >&2
+echo "== writing the sample to sample/ and exporting it" >&2
 rm -rf "$root/sample"
 "$root/build/bin/corvane-sample" "$root/sample" >/dev/null
 cd "$root/sample"

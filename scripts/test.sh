@@ -5,6 +5,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
+# Qt wants a runtime folder of the user's; a bare environment has none, so a private one is made.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
+  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+fi
 "$root/scripts/install-deps.sh"
 
 echo "== formatting" >&2
@@ -12,7 +18,7 @@ echo "== formatting" >&2
 
 echo "== build and test" >&2
 "$root/scripts/build.sh" -DCORVANE_TESTS=ON -DCORVANE_BENCH=ON -DCORVANE_WERROR=ON
-ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+"$root/scripts/run-tests.sh" "$root/build" -j "$jobs"
 
 echo "== sanitizers and fuzzing (clang)" >&2
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
@@ -20,7 +26,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE
 ninja -C "$root/build-sanitize"
 # The exhaustive number comparisons run a twentieth of their values here.
 CORVANE_TEST_SCALE=20 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
+  "$root/scripts/run-tests.sh" "$root/build-sanitize" -j "$jobs"
 "$root/scripts/fuzz.sh" "$root/build-sanitize" "${FUZZ_SECONDS:-20}"
 
 echo "== the conversion library's threads (ThreadSanitizer)" >&2

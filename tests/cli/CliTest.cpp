@@ -215,7 +215,32 @@ TEST(Cli, DescriptorsSharingMeshFilesGiveWhatOneAtATimeGives) {
     }
 }
 
+// Mounting takes root. Without it, the test runs again in a user namespace of its own, where
+// it has root's rights over its own mounts; where the kernel allows none, it says so and skips.
+bool RanInUserNamespace(const char* test) {
+    if (geteuid() == 0 || std::getenv("CORVANE_IN_USER_NAMESPACE")) return false;
+    if (std::system("unshare --user --map-root-user --mount true >/dev/null 2>&1") != 0) {
+        ADD_FAILURE() << "not root, and no user namespace can be made here (unshare --user): the file "
+                         "systems this test needs cannot be mounted";
+        return true;
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = "CORVANE_IN_USER_NAMESPACE=1 unshare --user --map-root-user --mount '" +
+                                self + "' --gtest_filter='" + test + "' 2>&1";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, n);
+        EXPECT_EQ(pclose(pipe), 0) << output;
+    }
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    EXPECT_EQ(output.find("[  SKIPPED ]"), std::string::npos) << output;
+    return true;
+}
+
 TEST(Cli, FilesThatCannotBeWrittenAreNamedAndNothingPartialIsLeft) {
+    if (RanInUserNamespace("Cli.FilesThatCannotBeWrittenAreNamedAndNothingPartialIsLeft")) return;
     struct Case {
         const char* what;
         bool objIsAFile, readOnly, full;

@@ -33,7 +33,8 @@ TEST(Generation, UnknownBytesFallInTheEraBelowThem) {
     const struct {
         int versionByte;
         int era; // 0: none
-    } cases[] = {{-1, 0}, {0, 0}, {13, 0}, {14, 14}, {19, 14}, {20, 20}, {24, 20}, {30, 25}, {62, 62}, {255, 62}};
+    } cases[] = {{-1, 0},  {0, 0},   {13, 0},  {14, 14}, {19, 14},
+                 {20, 20}, {24, 20}, {30, 25}, {62, 62}, {255, 62}};
     for (const auto& c : cases) {
         const Generation* era = GenerationUpTo(c.versionByte);
         EXPECT_EQ(era ? int(era->version) : 0, c.era) << c.versionByte;

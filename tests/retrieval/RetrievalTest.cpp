@@ -121,7 +121,8 @@ TEST(Retrieval, AnOutsideArchiverGetsWinRarsArgumentsAsAList) {
     const std::string script = dir / "archiver.sh";
     test::WriteText(script, "#!/bin/sh\n"
                             "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/arguments\"\n"
-                            "mkdir -p \"$7images\" && printf x > \"$7images/a b.iwi\"\n");
+                            "for last; do :; done\n" // the working folder comes last
+                            "mkdir -p \"${last}images\" && printf x > \"${last}images/a b.iwi\"\n");
     fs::permissions(script, fs::perms::owner_all);
     CapturingReporter reporter;
     RetrievalSettings settings;
