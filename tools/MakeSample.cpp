@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 using namespace corvane::fixture;
@@ -213,8 +214,17 @@ void WriteSample(const std::string& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: corvane-sample FOLDER\n");
+    const char* const usage =
+        "usage: corvane-sample FOLDER\n"
+        "Writes the bundled sample working folder (the same lamp as a model of each of the\n"
+        "four versions) to FOLDER and prints the path of its first descriptor.\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    // A name that begins with a dash is an option mistyped, never a folder to make ("./-x" is one).
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fputs(usage, stderr);
         return 2;
     }
     try {

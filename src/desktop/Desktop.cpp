@@ -13,8 +13,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace corvane {
 
@@ -37,11 +41,19 @@ bool Desktop::AskYesNo(QWidget* owner, const QString& text, const QString& capti
 }
 
 void Desktop::Message(QWidget* owner, const QString& text, const QString& caption) {
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, owner);
+    box.setObjectName("messageBox");
+    // Wide enough for its longest line (a path) not to break inside a name, within the screen.
+    int widest = 0;
+    for (const QString& line : text.split('\n'))
+        widest = std::max(widest, box.fontMetrics().horizontalAdvance(line));
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() * 3 / 4 : 1000;
+    box.setStyleSheet(QString("QLabel#qt_msgbox_label { min-width: %1px; }").arg(std::min(widest + 8, room)));
     box.exec();
 }
 
-QString Desktop::AskText(QWidget* owner, const QString& caption, const QPoint& topLeft) {
+QString Desktop::AskText(QWidget* owner, const QString& caption, const QPoint& anchor) {
     QDialog dialog(owner);
     dialog.setWindowTitle(caption);
     auto* field = new QLineEdit(&dialog);
@@ -53,8 +65,11 @@ QString Desktop::AskText(QWidget* owner, const QString& caption, const QPoint& t
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(field);
     layout->addWidget(buttons);
-    dialog.adjustSize();
-    dialog.move(topLeft);
+    // Its right edge on the anchor's left edge, one pixel below the anchor's top: placed once
+    // shown, when its frame's size is known.
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    dialog.move(anchor.x() - dialog.frameGeometry().width(), anchor.y() + 1);
     return dialog.exec() == QDialog::Accepted ? field->text() : QString();
 }
 
@@ -90,6 +105,14 @@ bool Desktop::RunAndWait(const QString& program, const QStringList& arguments) {
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     if (process.state() != QProcess::NotRunning) loop.exec(QEventLoop::ExcludeUserInputEvents);
     return true;
+}
+
+QString NormalizedPaths(QString text) {
+    // "/xmodel/../obj/" is "/obj/": a folder followed by ".." goes with it.
+    static const QRegularExpression up("/(?!\\.\\.(/|$))[^/\\s]+/\\.\\.(?=/)");
+    while (text.contains(up))
+        text.replace(up, QString());
+    return text;
 }
 
 } // namespace corvane

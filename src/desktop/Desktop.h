@@ -21,11 +21,11 @@ class Desktop {
     virtual QString ChooseProgram(QWidget* owner, const QString& title);
     // A question with Yes and No; whether the answer is Yes.
     virtual bool AskYesNo(QWidget* owner, const QString& text, const QString& caption);
-    // A message with an OK button.
+    // A message with an OK button and a warning's icon, as wide as its longest line needs.
     virtual void Message(QWidget* owner, const QString& text, const QString& caption);
-    // A line of text asked for, placed with its top left corner at topLeft (screen
-    // coordinates); empty on cancel.
-    virtual QString AskText(QWidget* owner, const QString& caption, const QPoint& topLeft);
+    // A line of text asked for, placed beside anchor (screen coordinates, the top left corner of
+    // the control that asks): its right edge on the anchor, one pixel below it; empty on cancel.
+    virtual QString AskText(QWidget* owner, const QString& caption, const QPoint& anchor);
     virtual void Beep();
     virtual void SetClipboardText(const QString& text);
     // Opens a document with the desktop's default program; whether that could be asked.
@@ -36,5 +36,8 @@ class Desktop {
     // painted but taking no input meanwhile. False when it could not be started.
     virtual bool RunAndWait(const QString& program, const QStringList& arguments);
 };
+
+// The text with every path in it written plainly: "a/xmodel/../obj/b" becomes "a/obj/b".
+QString NormalizedPaths(QString text);
 
 } // namespace corvane

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -59,7 +60,11 @@ class CommandScope : public Reporter {
 
     void Message(const std::string& text) override {
         QApplication::setOverrideCursor(Qt::ArrowCursor);
-        desktop_.Message(owner_, QString::fromLatin1(text.c_str()), kCaption);
+        Message(QString::fromLatin1(text.c_str()));
+    }
+    void Message(const QString& text) {
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        desktop_.Message(owner_, NormalizedPaths(text), kCaption);
         QApplication::restoreOverrideCursor();
     }
     void Diagnostic(const std::string& text) override {
@@ -141,7 +146,8 @@ void CCorvaneView::ExportMa() {
     const std::string name = session_->modelName();
     const int version = ReadFirstByte(session_->modelFolder() + "/" + name);
     if (version < 0) {
-        scope.Message(session_->modelFolder() + "/" + name + " was not found.");
+        const std::string path = session_->modelFolder() + "/" + name;
+        scope.Message(path + (FileExists(path) ? " is empty or damaged." : " was not found."));
         return;
     }
     const ExportFormat& format = ExportFormatOf("ma");
@@ -286,6 +292,36 @@ void CCorvaneView::RemoveFromList() {
 
 void CCorvaneView::ViewFirstSurface() {} // offered, but does nothing
 
+// Where retrieval looks: the game's raw folder, then its archives.
+QString CCorvaneView::RetrievalPlaces(const RetrievalSettings& settings) const {
+    const Generation& generation = GenerationOrNone(session_->modelVersion());
+    QString places;
+    if (generation.hasRawFolder)
+        places =
+            tr("the raw folder %1 or ")
+                .arg(FromPath(
+                    (settings.rawGameFolder.empty() ? settings.gameFolder : settings.rawGameFolder) + "raw"));
+    return NormalizedPaths(
+        places +
+        tr("the archives %1").arg(FromPath(settings.gameFolder + "main/" + generation.ArchiveMask())));
+}
+
+// Retrieval needs the game of the model's generation; when its folder is not set, the user is
+// told which setting to fill.
+bool CCorvaneView::GameFolderSet(const RetrievalSettings& settings) {
+    if (!settings.gameFolder.empty()) return true;
+    const Generation& generation = GenerationOrNone(session_->modelVersion());
+    const char* key =
+        session_->isCoD5() && generation.cod5GameKey ? generation.cod5GameKey : generation.gameKey;
+    desktop_.Beep();
+    desktop_.Message(this,
+                     tr("No game folder is set for this model, so its files cannot be retrieved.\n"
+                        "Enter the %1 folder in Settings (External Paths).")
+                         .arg(QString::fromLatin1(key ? key : "game")),
+                     kCaption);
+    return false;
+}
+
 void CCorvaneView::RetrieveFile() {
     const QTreeWidgetItem* selected = SelectedTreeItem();
     if (!selected) return;
@@ -299,10 +335,14 @@ void CCorvaneView::RetrieveFile() {
     }
     {
         CommandScope scope(this, desktop_, CommandText(Command::RetrieveFile));
-        Retriever retriever(session_->RetrievalSettingsFor(scope));
+        const RetrievalSettings settings = session_->RetrievalSettingsFor(scope);
+        if (!GameFolderSet(settings)) return;
+        Retriever retriever(settings);
         std::string extractedIwi;
         if (!retriever.RetrieveFile(name, subfolder, extractedIwi)) {
             desktop_.Beep();
+            scope.Message(tr("%1/%2 was not found in %3.")
+                              .arg(FromPath(subfolder), FromPath(name), RetrievalPlaces(settings)));
             return;
         }
         // A texture from an archive is shown converted; its IWI file goes.
@@ -315,20 +355,43 @@ void CCorvaneView::RetrieveFile() {
 
 void CCorvaneView::RetrieveAllFiles() {
     if (!SelectedFile() || !TreeRoot()) return;
+    // The control that had the focus has it again when the form takes input again.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    auto giveFocusBack = [&focused] {
+        if (focused && focused->isEnabled()) focused->setFocus();
+    };
     {
-        // Two passes, a second apart: the second finds what the files of the first name.
         CommandScope scope(this, desktop_, CommandText(Command::RetrieveAllFiles));
-        session_->RetrieveAllFiles(scope, [this] {
+        const RetrievalSettings settings = session_->RetrievalSettingsFor(scope);
+        if (!GameFolderSet(settings)) return;
+        // Two passes, a second apart: the second finds what the files of the first name.
+        const Result<TreeItem> tree = session_->RetrieveAllFiles(scope, [this, &giveFocusBack] {
             RefreshTree();
             setEnabled(false);
             QEventLoop wait;
             QTimer::singleShot(1000, &wait, &QEventLoop::quit);
             wait.exec(QEventLoop::ExcludeUserInputEvents);
             setEnabled(true);
+            giveFocusBack();
         });
+        // What the game lacks, in one message.
+        QStringList missing;
+        if (tree) {
+            TreeItem root = *tree;
+            for (const TreeItem* item : FileItems(root))
+                if (!item->present && !item->fileName.empty())
+                    missing << FromPath(ItemSubfolder(*item) + "/" + item->fileName);
+        }
+        missing.removeDuplicates();
+        if (!missing.isEmpty()) {
+            desktop_.Beep();
+            scope.Message(tr("These files were not found in %1:\n  %2")
+                              .arg(RetrievalPlaces(settings), missing.join("\n  ")));
+        }
     }
     ForgetAssetListings();
     RefreshTree();
+    giveFocusBack();
 }
 
 void CCorvaneView::RunSettings() {

@@ -180,8 +180,11 @@ CCorvaneView::CCorvaneView(const ViewEnvironment& environment, QWidget* parent)
 
     // View creation.
     session_->ReadStartSettings();
-    showMaterialMaps_->setChecked(session_->showMaps());
-    convertTildes_->setChecked(session_->convertTildes());
+    {
+        const QSignalBlocker quietMaps(showMaterialMaps_), quietTildes(convertTildes_);
+        showMaterialMaps_->setChecked(session_->showMaps());
+        convertTildes_->setChecked(session_->convertTildes());
+    }
     connect(session_, &WorkbenchSession::treeRebuilt, this, [this] {
         FillTree(session_->tree());
         refreshTree_->setEnabled(true);
@@ -357,9 +360,11 @@ void CCorvaneView::BuildForm() {
             [branchPicture](QTreeWidgetItem* item) { branchPicture(item, true); });
     connect(tree_, &QTreeWidget::itemCollapsed, this,
             [branchPicture](QTreeWidgetItem* item) { branchPicture(item, false); });
-    connect(showMaterialMaps_, &QCheckBox::clicked, this, &CCorvaneView::OnCheckboxesChanged);
-    connect(convertTildes_, &QCheckBox::clicked, this, &CCorvaneView::OnCheckboxesChanged);
-    connect(exportAll_, &QCheckBox::clicked, this, &CCorvaneView::ApplyExportAllRule);
+    // The boxes act on their state, however it changes: a click, the keyboard or assistive
+    // technology. The form's own settings at start do not count as a change.
+    connect(showMaterialMaps_, &QCheckBox::toggled, this, &CCorvaneView::OnCheckboxesChanged);
+    connect(convertTildes_, &QCheckBox::toggled, this, &CCorvaneView::OnCheckboxesChanged);
+    connect(exportAll_, &QCheckBox::toggled, this, &CCorvaneView::ApplyExportAllRule);
     connect(zAxis_, &QCheckBox::toggled, this, [this](bool on) { session_->SetZAxisVertical(on); });
 
     for (const auto& [command, commandButton] : buttons_)
@@ -394,7 +399,10 @@ void CCorvaneView::OnInitialUpdate() {
     session_->SetKeepCopy(settings.Get(setting::kKeepCopy));
     session_->SetWorkingFolder(settings.Get(setting::kWorkingFolder), false);
     showDestructible_->setChecked(settings.Get(setting::kShowExploded) != 0);
-    exportAll_->setChecked(settings.Get(setting::kExportAll) != 0);
+    {
+        const QSignalBlocker quiet(exportAll_);
+        exportAll_->setChecked(settings.Get(setting::kExportAll) != 0);
+    }
     session_->SetZAxisVertical(settings.Get(setting::kTurnZAxis) != 0);
     zAxis_->setChecked(session_->zAxisVertical());
 
@@ -528,9 +536,13 @@ void CCorvaneView::LoadModelForSelection() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const WorkbenchSession::Selection loaded = session_->SelectModel(name); // the tree follows
     QApplication::restoreOverrideCursor();
-    if (loaded == WorkbenchSession::Selection::NotFound)
-        desktop_.Message(this, tr("%1 was not found.").arg(FromPath(session_->modelFolder() + "/" + name)),
-                         tr("Corvane"));
+    if (loaded == WorkbenchSession::Selection::NotFound) {
+        const std::string path = session_->modelFolder() + "/" + name;
+        desktop_.Message(
+            this,
+            (FileExists(path) ? tr("%1 is empty or damaged.") : tr("%1 was not found.")).arg(FromPath(path)),
+            tr("Corvane"));
+    }
 }
 
 void CCorvaneView::RefreshTree() {
@@ -696,6 +708,25 @@ bool CCorvaneView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ContextMenu && (watched == tree_ || watched == fileList_)) {
         auto* menuEvent = static_cast<QContextMenuEvent*>(event);
         if (menuEvent->reason() == QContextMenuEvent::Keyboard) {
+            if (watched == tree_)
+                OnTreeContextMenu(QPoint(), true);
+            else
+                OnListContextMenu(QPoint(), true);
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        // Enter presses the focused button, as Space does.
+        if (auto* button = qobject_cast<QPushButton*>(watched);
+            button && enter && key->modifiers() == Qt::NoModifier) {
+            if (button->isEnabled()) button->click();
+            return true;
+        }
+        // Shift+F10 opens the context menu, as the Menu key does.
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier &&
+            (watched == tree_ || watched == fileList_)) {
             if (watched == tree_)
                 OnTreeContextMenu(QPoint(), true);
             else

@@ -159,6 +159,8 @@ class CCorvaneView : public QWidget {
     QTreeWidgetItem* TreeRoot() const;
     std::vector<std::string> FileListEntries() const;
     bool PlaceRigidMeshes() const;
+    QString RetrievalPlaces(const RetrievalSettings& settings) const;
+    bool GameFolderSet(const RetrievalSettings& settings);
     // The LOD of the selected item, or every LOD (-1) with "Export all surfaces".
     int SelectedLods() const;
 

@@ -131,9 +131,10 @@ Status WorkbenchSession::Export(const ExportFormat& format, int lod, const Expor
     return ExportFiles(format, lod, modelFolder(), modelName_, options);
 }
 
-void WorkbenchSession::RetrieveAllFiles(Reporter& reporter, const std::function<void()>& betweenPasses) {
-    (void)corvane::RetrieveAllFiles(modelFolder(), modelName_, CurrentTreeOptions(),
-                                    RetrievalSettingsFor(reporter), betweenPasses);
+Result<TreeItem> WorkbenchSession::RetrieveAllFiles(Reporter& reporter,
+                                                    const std::function<void()>& betweenPasses) {
+    return corvane::RetrieveAllFiles(modelFolder(), modelName_, CurrentTreeOptions(),
+                                     RetrievalSettingsFor(reporter), betweenPasses);
 }
 
 } // namespace corvane

@@ -87,8 +87,9 @@ class WorkbenchSession : public QObject {
 
     // The selected model's files of one LOD (-1: all, for formats that take it) in a format.
     Status Export(const ExportFormat& format, int lod, const ExportOptions& options) const;
-    // "Retrieve all files" on the selected model, betweenPasses after the first pass.
-    void RetrieveAllFiles(Reporter& reporter, const std::function<void()>& betweenPasses);
+    // "Retrieve all files" on the selected model, betweenPasses after the first pass; the tree
+    // after the second pass.
+    Result<TreeItem> RetrieveAllFiles(Reporter& reporter, const std::function<void()>& betweenPasses);
 
   signals:
     // The selected model's tree was built (again).

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <sstream>
+#include <sys/wait.h>
 
 using namespace corvane;
 using test::ScratchFolder;
@@ -53,4 +55,23 @@ TEST(Sample, EveryGenerationExportsAndReadsBack) {
     }
     EXPECT_EQ(objFiles, 8);
     if (!assimp) GTEST_SKIP() << "assimp is not installed: OBJ files were not read back";
+}
+
+// "--help" is answered, and a name that begins with a dash is an option mistyped: no folder is made.
+TEST(Sample, HelpAndDashedNamesMakeNoFolder) {
+    ScratchFolder dir;
+    const struct {
+        const char* argument;
+        int status;
+        const char* stream; // where the usage goes
+    } cases[] = {{"--help", 0, "out"}, {"-h", 0, "out"}, {"-x", 2, "err"}, {"--folder", 2, "err"}};
+    for (const auto& c : cases) {
+        const std::string command =
+            "cd '" + dir.path() + "' && '" + CORVANE_SAMPLE + "' " + c.argument + " >out 2>err";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << c.argument;
+        EXPECT_NE(test::ReadText(dir / c.stream).find("usage: corvane-sample FOLDER"), std::string::npos)
+            << c.argument;
+        EXPECT_FALSE(std::filesystem::exists(dir / c.argument)) << c.argument;
+    }
 }

@@ -10,11 +10,13 @@
 #include "workbench/MainFrame.h"
 #include "workbench/SetupDlg.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -598,4 +600,129 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// Retrieval says what it lacks: the setting of a game folder not set, and the files the game
+// does not hold with the places looked in, in one message each time.
+TEST_F(WorkbenchTest, RetrievalSaysWhatIsMissing) {
+    const std::string work = scratch_ / "work", game = scratch_ / "game";
+    fixture::Model model = SmallModel("m");
+    model.lods[0].materials = {"mtl_a"};
+    fixture::WriteModel(work, model);
+    fs::create_directories(work + "/obj");
+    fs::remove(work + "/xmodelsurfs/m_lod0");
+    UseFolder(settings_, work);
+    {
+        Workbench bench(settings_, desktop_);
+        bench.SelectFile("m");
+        bench.SelectItem("m_lod0");
+        bench.view()->RunCommand(Command::RetrieveFile);
+        ASSERT_EQ(desktop_.messages.size(), 1u);
+        EXPECT_NE(desktop_.messages[0].indexOf("No game folder is set"), -1)
+            << desktop_.messages[0].toStdString();
+        EXPECT_NE(desktop_.messages[0].indexOf("CoD4 folder in Settings"), -1)
+            << desktop_.messages[0].toStdString();
+    }
+    desktop_.messages.clear();
+    fs::create_directories(game + "/main");
+    fs::create_directories(game + "/raw");
+    settings_.WriteProfileString(kSectionPaths, "CoD4", game);
+    Workbench bench(settings_, desktop_);
+    bench.SelectFile("m");
+    bench.SelectItem("m_lod0");
+    bench.view()->RunCommand(Command::RetrieveFile);
+    ASSERT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_EQ(desktop_.messages[0], "xmodelsurfs/m_lod0 was not found in the raw folder " + Q(game) +
+                                        "/raw or the archives " + Q(game) + "/main/iw_*.iwd.");
+
+    // The whole model: one message, every file once, and the focus where it was.
+    desktop_.messages.clear();
+    QApplication::setActiveWindow(bench.frame());
+    bench.files()->setFocus();
+    bench.tree()->setCurrentItem(bench.tree()->topLevelItem(0));
+    bench.view()->RunCommand(Command::RetrieveAllFiles);
+    ASSERT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_EQ(desktop_.messages[0], "These files were not found in the raw folder " + Q(game) +
+                                        "/raw or the archives " + Q(game) +
+                                        "/main/iw_*.iwd:\n  xmodelsurfs/m_lod0\n  materials/mtl_a");
+    EXPECT_EQ(QApplication::focusWidget(), bench.files());
+}
+
+TEST_F(WorkbenchTest, EmptyDescriptorIsNotCalledMissing) {
+    WriteSample(scratch_.path());
+    test::WriteText(scratch_ / "xmodel/empty", "");
+    UseFolder(settings_, scratch_.path());
+    Workbench bench(settings_, desktop_);
+    bench.SelectFile("empty");
+    ASSERT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_EQ(desktop_.messages[0], Q(scratch_ / "xmodel/empty") + " is empty or damaged.");
+}
+
+// Enter presses the focused button; Shift+F10 opens a context menu; a check box changed by
+// assistive technology (no click) acts as a click does.
+TEST_F(WorkbenchTest, KeyboardConventionsAndAssistiveTechnology) {
+    WriteSample(scratch_.path());
+    UseFolder(settings_, scratch_.path());
+    Workbench bench(settings_, desktop_);
+    bench.SelectFile("sample_lamp");
+    ASSERT_TRUE(bench.Button("viewTags")->isEnabled());
+    QTest::keyClick(bench.Button("viewTags"), Qt::Key_Return);
+    ASSERT_EQ(desktop_.opened.size(), 1u);
+    EXPECT_TRUE(desktop_.opened[0].endsWith("/obj/sample_lamp_tags.html"));
+
+    QString menu;
+    QTimer::singleShot(0, [&menu] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            menu = popup->objectName();
+            popup->close();
+        }
+    });
+    bench.SelectItem("Surfaces");
+    QTest::keyClick(bench.tree(), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(menu, "context_tree");
+
+    ASSERT_NE(bench.Item("colorMap: lamp_base_col.dds"), nullptr);
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(bench.Box("showMaterialMaps"));
+    ASSERT_TRUE(box && box->actionInterface());
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(bench.Box("showMaterialMaps")->isChecked());
+    EXPECT_EQ(bench.Item("normalMap: lamp_base_nml.dds"), nullptr);
+    bench.view()->WriteExitSettings();
+    EXPECT_EQ(settings_.GetProfileInt(kSectionSettings, "ShowMaterialMaps", 1), 0);
+}
+
+TEST(Desktop, MessageBoxAndSearchBox) {
+    Desktop desktop;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&icon] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            icon = box->icon();
+            box->accept();
+        }
+    });
+    desktop.Message(nullptr, "/work/xmodel/../obj/a_rather_long_name_that_must_not_break.obj: No space",
+                    "Corvane");
+    EXPECT_EQ(icon, QMessageBox::Warning);
+
+    // The search box: its right edge on the button's left edge, one pixel below its top.
+    QRect placed;
+    QTimer::singleShot(0, [&placed] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            placed = dialog->frameGeometry();
+            static_cast<QDialog*>(dialog)->reject();
+        }
+    });
+    EXPECT_EQ(desktop.AskText(nullptr, "Enter search text", QPoint(700, 300)), "");
+    EXPECT_EQ(placed.right() + 1, 700);
+    EXPECT_EQ(placed.top(), 301);
+
+    const struct {
+        const char* text;
+        const char* shown;
+    } paths[] = {{"/w/xmodel/../obj/m.obj: x", "/w/obj/m.obj: x"},
+                 {"a /w/x/y/../../obj/m and /v/xmodel/../obj", "a /w/obj/m and /v/obj"},
+                 {"../obj/m stays", "../obj/m stays"},
+                 {"/w/../../up", "/../up"}};
+    for (const auto& p : paths)
+        EXPECT_EQ(NormalizedPaths(p.text), p.shown) << p.text;
 }
