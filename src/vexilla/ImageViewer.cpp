@@ -204,13 +204,15 @@ bool ImageViewer::LoadFile() {
 }
 
 void ImageViewer::FitToImage() {
-    const QSize client = view_->size();
+    // The window only grows to show a larger image (the view fills it; before the window is
+    // first shown, the view has no size of its own yet).
     const QSize image(int(view_->imageSize[0]), int(view_->imageSize[1]));
-    if (client.width() >= image.width() && client.height() >= image.height()) return;
-    resize(image);
+    const QSize grown = size().expandedTo(image);
+    if (grown == size()) return;
+    resize(grown);
     if (const QScreen* screen = this->screen()) {
         const QRect desktop = screen->availableGeometry();
-        move(desktop.center() - QPoint(width() / 2, height() / 2));
+        move(desktop.x() + (desktop.width() - width()) / 2, desktop.y() + (desktop.height() - height()) / 2);
     }
 }
 

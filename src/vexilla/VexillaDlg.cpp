@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -144,9 +145,15 @@ CVexillaDlg::CVexillaDlg(corvane::SettingsStore& settings, QWidget* parent)
     connect(files_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* row) { OpenRow(row); });
     connect(files_->header(), &QHeaderView::sectionClicked, this, &CVexillaDlg::SortByColumn);
     connect(keepOnTop_, &QCheckBox::toggled, this, [this](bool on) {
-        const bool shown = isVisible();
-        setWindowFlag(Qt::WindowStaysOnTopHint, on);
-        if (shown) show();
+        // A shown window changes its stacking in place: setting the widget's flag would hide
+        // it, which ends a dialog's run.
+        if (QWindow* window = windowHandle(); window && isVisible()) {
+            window->setFlag(Qt::WindowStaysOnTopHint, on);
+            overrideWindowFlags(on ? windowFlags() | Qt::WindowStaysOnTopHint
+                                   : windowFlags() & ~Qt::WindowStaysOnTopHint);
+        } else {
+            setWindowFlag(Qt::WindowStaysOnTopHint, on);
+        }
     });
     connect(about, &QPushButton::clicked, this, [this] {
         QMessageBox::about(
@@ -236,8 +243,19 @@ void CVexillaDlg::DropFiles(const QStringList& paths) {
 }
 
 void CVexillaDlg::ClearDetails() {
-    for (QLabel* detail : details_)
-        detail->clear();
+    for (size_t i = 0; i < std::size(details_); ++i) {
+        details_[i]->clear();
+        ShowDetailToAssistiveTechnology(i);
+    }
+}
+
+// A value field is known by its caption and its value ("Width: 256"), since assistive
+// technology reads a label's name in place of its text.
+void CVexillaDlg::ShowDetailToAssistiveTechnology(size_t field) {
+    const QString caption = QString(kDetailLabels[field]).chopped(1);
+    const QString value = details_[field]->text();
+    details_[field]->setAccessibleName(value.isEmpty() ? caption : caption + ": " + value);
+    details_[field]->setAccessibleDescription(value);
 }
 
 void CVexillaDlg::ShowDetails(QTreeWidgetItem* row) {
@@ -245,8 +263,10 @@ void CVexillaDlg::ShowDetails(QTreeWidgetItem* row) {
     const std::optional<IwiInfo> info = ReadIwiInfo(ToPath(dropFolder_ + row->text(4)));
     if (!info) return;
     const std::vector<std::string> texts = DetailTexts(*info, GetNumMips(info->width, info->height));
-    for (size_t i = 0; i < texts.size(); ++i)
+    for (size_t i = 0; i < texts.size() && i < std::size(details_); ++i) {
         details_[i]->setText(QString::fromStdString(texts[i]));
+        ShowDetailToAssistiveTechnology(i);
+    }
     levels_->clear();
     for (const LevelRow& level : LevelRows(*info)) {
         auto* item = new QTreeWidgetItem(levels_);

@@ -46,6 +46,7 @@ class CVexillaDlg : public QDialog {
   private:
     void ShowDetails(QTreeWidgetItem* row);
     void ClearDetails();
+    void ShowDetailToAssistiveTechnology(size_t field);
     void Place();
     void WriteSettings();
 

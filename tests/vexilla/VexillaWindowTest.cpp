@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -174,6 +175,40 @@ TEST_F(VexillaTest, ImageWindowRefusesDamagedFiles) {
     EXPECT_TRUE(messages[0].contains("holds 10 bytes")) << messages[0].toStdString();
     EXPECT_EQ(beeps, (std::vector<int>{1}));
     EXPECT_FALSE(viewer.LoadImage(""));
+}
+
+// "Keep on top" changes the window's stacking and nothing else: the dialog goes on running.
+TEST_F(VexillaTest, KeepOnTopKeepsTheDialogRunning) {
+    CVexillaDlg dialog(settings_);
+    bool shownAfterToggles = false;
+    QTimer::singleShot(0, [&] {
+        QCheckBox* box = dialog.findChild<QCheckBox*>("keepOnTop");
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::mouseClick(box, Qt::LeftButton);
+        shownAfterToggles = dialog.isVisible();
+        QTimer::singleShot(50, &dialog, &QDialog::accept);
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted); // not ended by the toggles
+    EXPECT_TRUE(shownAfterToggles);
+    EXPECT_FALSE(dialog.findChild<QCheckBox*>("keepOnTop")->isChecked()); // it started checked
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+// The details are read by assistive technology with their values; a small texture leaves the
+// image window at its size, centred on the screen.
+TEST_F(VexillaTest, DetailsReadWithTheirValuesAndTheImageWindowOnlyGrows) {
+    const QString texture = QString::fromStdString(Dxt1Iwi("small.iwi", 0xf800, 64, 64));
+    CVexillaDlg dialog(settings_);
+    dialog.DropFiles({texture});
+    QLabel* dims = dialog.findChild<QLabel*>("detail4");
+    EXPECT_EQ(dims->accessibleName(), "Dims: " + dims->text());
+
+    dialog.OpenRow(Files(dialog)->topLevelItem(0));
+    ImageViewer* viewer = dialog.imageWindow();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(viewer));
+    EXPECT_EQ(viewer->size(), QSize(476, 297));
 }
 
 } // namespace
