@@ -46,7 +46,15 @@ void CXmodel::LoadParts() {
 }
 
 void CXmodel::SetZAxisVertical(bool vertical) {
+    zAxisVertical_ = vertical;
     if (renderer_) renderer_->SetZAxisVertical(vertical);
+}
+
+void CXmodel::AttachRenderer(IPreviewRenderer* renderer) {
+    renderer_ = renderer;
+    // A renderer attached later (the preview makes its own when its window shows) looks the way
+    // the model was told to.
+    if (renderer_ && zAxisVertical_) renderer_->SetZAxisVertical(true);
 }
 
 Status CXmodel::LoadDescriptor() {

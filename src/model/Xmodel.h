@@ -153,7 +153,7 @@ class CXmodel {
     static size_t MeasureString(const class ByteReader& file);
 
     void AttachWriter(IModelWriter* writer) { writer_ = writer; }
-    void AttachRenderer(IPreviewRenderer* renderer) { renderer_ = renderer; }
+    void AttachRenderer(IPreviewRenderer* renderer);
     const ModelSettings& settings() const { return settings_; }
     bool hasLodTable() const { return hasLodTable_; }
     PreviewKind previewKind() const { return previewKind_; }
@@ -223,6 +223,7 @@ class CXmodel {
     bool hasLodTable_ = false;
     IModelWriter* writer_ = nullptr;
     IPreviewRenderer* renderer_ = nullptr;
+    bool zAxisVertical_ = false; // SetZAxisVertical's last word, for a renderer attached later
     std::shared_ptr<const std::vector<uint8_t>> contents_; // the file opened
 };
 

@@ -244,9 +244,17 @@ void CPreviewDlg2::showEvent(QShowEvent* event) {
 
 void CPreviewDlg2::Load() {
     timer_->start();
-    if (!model_.LoadSurfaces(lodIndex_, true)) {
-        // Nothing to show: the window closes at once.
-        QTimer::singleShot(0, this, [this] { done(-1); });
+    if (Status loaded = model_.LoadSurfaces(lodIndex_, true); !loaded) {
+        // Nothing to show: the user is told why, and the window closes.
+        const QString why = QString::fromLatin1(loaded.error().c_str());
+        QTimer::singleShot(0, this, [this, why] {
+            QMessageBox box(QMessageBox::Warning, windowTitle(),
+                            tr("MODEL NOT SUPPORTED!\nThis LOD cannot be shown: %1").arg(why),
+                            QMessageBox::Ok, this);
+            box.setObjectName("previewFailure");
+            box.exec();
+            done(-1);
+        });
         return;
     }
     loaded_ = true;

@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -36,11 +38,14 @@ int CountNear(const QImage& image, int r, int g, int b, int tolerance = 12) {
 // One preview, opened as the workbench opens it, and its frames.
 class Preview {
   public:
-    Preview(const std::string& workingFolder, const std::string& name, int lod, bool maximized = false) {
+    Preview(const std::string& workingFolder, const std::string& name, int lod, bool maximized = false,
+            bool zAxisVertical = false) {
         const std::string folder = workingFolder + "/xmodel";
         model_ = CreateModel(ReadVersionByte(folder + "/" + name), false, {});
         EXPECT_TRUE(model_ && model_->Open(folder, name)) << name;
         if (!model_) return;
+        model_->SetZAxisVertical(
+            zAxisVertical); // before the window makes its renderer, as the workbench does
         window_ = std::make_unique<CPreviewDlg2>(*model_, lod, QString::fromStdString(name), maximized);
         window_->show();
         // A window whose LOD does not load closes before it is ever seen.
@@ -117,13 +122,38 @@ TEST_F(PreviewWindowTest, NotSupportedStopsTheTimer) {
     EXPECT_EQ(CountNear(frame, 255, 255, 255, 3), 0); // no model, no caption
 }
 
-TEST_F(PreviewWindowTest, ClosesAtOnceWhenTheLodDoesNotLoad) {
+TEST_F(PreviewWindowTest, SaysWhyAndClosesWhenTheLodDoesNotLoad) {
     std::filesystem::remove(scratch_ / "xmodelsurfs/sample_lamp_lod1");
+    QString told;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&told] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            box && box->objectName() == "previewFailure") {
+            told = box->text();
+            box->accept();
+        }
+    });
+    watch.start(20);
     Preview preview(scratch_.path(), "sample_lamp", 1);
     QTest::qWait(100);
+    EXPECT_TRUE(told.startsWith("MODEL NOT SUPPORTED!\nThis LOD cannot be shown: ")) << told.toStdString();
+    EXPECT_TRUE(told.contains("sample_lamp_lod1")) << told.toStdString();
     EXPECT_FALSE(preview.window().loaded());
     EXPECT_FALSE(preview.window().isVisible());
     EXPECT_EQ(preview.window().result(), -1);
+}
+
+// "make Z Axis Vertical", given before the window shows, turns the view by 90 degrees.
+TEST_F(PreviewWindowTest, ZAxisVerticalTurnsTheView) {
+    float usual = 0;
+    {
+        Preview preview(scratch_.path(), "sample_lamp", 0);
+        ASSERT_TRUE(preview.window().loaded());
+        usual = preview.renderer().rotation[0];
+    }
+    Preview preview(scratch_.path(), "sample_lamp", 0, false, true);
+    ASSERT_TRUE(preview.window().loaded());
+    EXPECT_FLOAT_EQ(preview.renderer().rotation[0], usual - 90);
 }
 
 TEST_F(PreviewWindowTest, RememberedMaximized) {
