@@ -219,25 +219,27 @@ bool GlCanvas::Draw(const std::vector<DrawCommand>& frame, std::span<const Xmode
                 }
                 glEnd();
             } else {
-                glBegin(GL_TRIANGLES);
-                auto corner = [&](uint16_t i) {
-                    glTexCoord2fv(v[i].uv);
-                    glVertex3fv(v[i].position);
-                };
-                if (strip) {
-                    for (size_t i = 2; i < count; ++i) {
-                        corner(indices[i - 2]);
-                        corner(indices[i - 1]);
-                        corner(indices[i]);
-                    }
-                } else {
-                    for (size_t t = 0; t + 2 < count; t += 3) {
-                        corner(indices[t]);
-                        corner(indices[t + 1]);
-                        corner(indices[t + 2]);
-                    }
+                // The mesh's own vertices as arrays, drawn by their indices in one call: the same
+                // triangles in the same order as vertex by vertex, at a fraction of the calls.
+                const GLushort* drawn = indices.data();
+                GLsizei corners = static_cast<GLsizei>(count / 3 * 3);
+                if (strip) { // every index after the second closes a triangle with the two before
+                    stripCorners_.clear();
+                    for (size_t i = 2; i < count; ++i)
+                        stripCorners_.insert(stripCorners_.end(),
+                                             {indices[i - 2], indices[i - 1], indices[i]});
+                    drawn = stripCorners_.data();
+                    corners = static_cast<GLsizei>(stripCorners_.size());
                 }
-                glEnd();
+                if (corners > 0 && !v.empty()) {
+                    glEnableClientState(GL_VERTEX_ARRAY);
+                    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+                    glVertexPointer(3, GL_FLOAT, sizeof(XmodelVertex), v[0].position);
+                    glTexCoordPointer(2, GL_FLOAT, sizeof(XmodelVertex), v[0].uv);
+                    glDrawElements(GL_TRIANGLES, corners, GL_UNSIGNED_SHORT, drawn);
+                    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+                    glDisableClientState(GL_VERTEX_ARRAY);
+                }
             }
             break;
         }

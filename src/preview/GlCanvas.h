@@ -8,6 +8,7 @@
 #include <QMatrix4x4>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 class QOpenGLContext;
@@ -43,6 +44,7 @@ class GlCanvas : public PreviewCanvas {
     std::vector<float> advances_;
     std::vector<Label> labels_;
     std::vector<unsigned> textures_;
+    std::vector<uint16_t> stripCorners_; // a strip's triangles as corners, kept for the next frame
 };
 
 } // namespace corvane
