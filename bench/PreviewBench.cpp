@@ -1,7 +1,9 @@
-// Frames per second of the preview on the largest real models, drawn by Mesa's software
-// OpenGL: each iteration is one frame of the renderer, run and finished by OpenGL. Needs a
-// display (scripts/bench.sh runs it under Xvfb). CORVANE_REALDATA: the real game data.
+// Frames per second of the preview on the largest real models, and on a made-up model as large
+// as the games' largest (73,000 triangles), drawn by Mesa's software OpenGL: each iteration is
+// one frame of the renderer, run and finished by OpenGL. Needs a display (scripts/bench.sh runs
+// it under Xvfb). CORVANE_REALDATA: the real game data.
 
+#include "fixture/ModelFiles.h"
 #include "model/ModelFactory.h"
 #include "preview/PreviewWindow.h"
 
@@ -12,13 +14,48 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <filesystem>
 
 namespace {
 
+// The games' largest model is a tank of about 73,000 triangles: six meshes of a 100 x 61 grid
+// of quads each, curved so that they face the viewer at every angle.
+constexpr const char* kLarge = "large_made_up";
+
+void WriteLargeModel(const std::string& work) {
+    corvane::fixture::Model model;
+    model.name = kLarge;
+    model.skeleton.bones = {{"tag_origin"}};
+    corvane::fixture::Lod lod{100, std::string(kLarge) + "_lod0", {}, {}};
+    for (int part = 0; part < 6; ++part) {
+        corvane::fixture::Mesh mesh;
+        constexpr int columns = 101, rows = 62;
+        mesh.groups = {{uint16_t(columns * rows), 0}};
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                corvane::fixture::Vertex v;
+                const float angle = float(c) / (columns - 1) * 6.2832f;
+                v.position = {40 * std::cos(angle), 40 * std::sin(angle), float(part * rows + r)};
+                v.uv = {float(c) / (columns - 1), float(r) / (rows - 1)};
+                mesh.vertices.push_back(v);
+            }
+        for (int r = 0; r + 1 < rows; ++r)
+            for (int c = 0; c + 1 < columns; ++c) {
+                const auto at = [](int row, int column) { return uint16_t(row * columns + column); };
+                mesh.triangles.push_back({at(r, c), at(r + 1, c), at(r, c + 1)});
+                mesh.triangles.push_back({at(r, c + 1), at(r + 1, c), at(r + 1, c + 1)});
+            }
+        lod.materials.push_back("mtl_" + std::to_string(part));
+        lod.meshes.push_back(std::move(mesh));
+    }
+    model.lods = {lod};
+    corvane::fixture::WriteModel(work, model);
+}
+
 void Frames(benchmark::State& state, const char* name, bool textured) {
     // A working folder whose files are links to the real data (which stays read-only), one by
-    // one, so that "xmodel/.." is the scratch folder.
+    // one, so that "xmodel/.." is the scratch folder; and the made-up large model.
     const std::string real = std::string(CORVANE_REALDATA) + "/cod4";
     const std::string work = std::filesystem::temp_directory_path() / "corvane-bench-preview";
     std::filesystem::remove_all(work);
@@ -28,6 +65,7 @@ void Frames(benchmark::State& state, const char* name, bool textured) {
             std::filesystem::create_symlink(file.path(),
                                             work + "/" + sub + "/" + file.path().filename().string());
     }
+    WriteLargeModel(work);
     std::unique_ptr<corvane::CXmodel> model = corvane::CreateModel(25, false, {});
     if (!model->Open(work + "/xmodel", name)) {
         state.SkipWithError("no model");
@@ -63,7 +101,12 @@ void BM_PreviewRifleman(benchmark::State& state) {
     Frames(state, "body_mp_usmc_rifleman", true);
 }
 
+void BM_PreviewLargeMadeUp(benchmark::State& state) {
+    Frames(state, kLarge, true);
+}
+
 BENCHMARK(BM_PreviewVehicle)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PreviewLargeMadeUp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PreviewVehicleWireframe)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PreviewRifleman)->Unit(benchmark::kMillisecond)->UseRealTime();
 
