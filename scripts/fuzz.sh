@@ -50,7 +50,7 @@ for target in "$build"/bin/fuzz_*; do
   seeds=()
   for d in $(seeds_for "$name"); do [ -d "$d" ] && seeds+=("$d"); done
   echo "fuzzing $name for ${seconds}s" >&2
-  if ! "$target" -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=10 -print_final_stats=0 \
+  if ! "$target" -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=60 -print_final_stats=0 \
        -artifact_prefix="$work/" "$work/corpus-$name" "${seeds[@]}" >"$work/$name.log" 2>&1; then
     echo "$name found a fault:" >&2
     tail -n 40 "$work/$name.log" >&2

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <sys/stat.h>
@@ -159,6 +160,15 @@ bool IsXmodelExportName(const std::string& name) {
 // meet: the mesh file names of its LODs and its tag report. Letter case is ignored, for the
 // file systems that ignore it.
 std::vector<std::string> OutputNames(const std::string& descriptor, const Options& options) {
+    if (options.command == kRetrieve.command) {
+        // Retrievals into one working folder meet in every file the models share: they run one
+        // after another, in the order given, so that each sees what the ones before fetched.
+        std::string folder, name;
+        SplitDescriptor(descriptor, folder, name);
+        std::error_code error;
+        const std::filesystem::path working = std::filesystem::weakly_canonical(folder + "/..", error);
+        return {"retrieve:" + (error ? folder + "/.." : working.string())};
+    }
     if (!FindExportFormat(options.command)) return {};
     std::string folder, name;
     SplitDescriptor(descriptor, folder, name);
@@ -356,7 +366,7 @@ int main(int argc, char** argv) {
     const bool showProgress = count > 1 && isatty(STDERR_FILENO);
     int exitStatus = 0;
     RunInOrder(
-        count, chains, ChainOrder::LastFirst,
+        count, chains, options.command == kRetrieve.command ? ChainOrder::AsGiven : ChainOrder::LastFirst,
         [&](size_t i) {
             std::unordered_set<std::string>& writtenLater = writtenByChain[chains[i]];
             jobs[i].writtenLater = &writtenLater;

@@ -69,6 +69,37 @@ std::string SafeEntryPath(const std::string& entry) {
     return path;
 }
 
+// A name with a control character (a line feed, a tab, DEL...) could forge lines of what is
+// printed: such entries are never written.
+bool HoldsControlCharacter(const std::string& name) {
+    return std::any_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+// A name as it may be printed: control characters as escapes.
+std::string Printable(const std::string& name) {
+    std::string shown;
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            shown += c;
+            continue;
+        }
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+        shown += escape;
+    }
+    return shown;
+}
+
+// The DDS file of an IWI file retrieved: beside it, with the file name's ".iwi" cut (never a
+// folder's, so that the file stays in its folder whatever the folders above are named).
+std::string DdsBeside(const std::string& iwiPath, bool convertTildes) {
+    const size_t slash = iwiPath.find_last_of('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    return iwiPath.substr(0, start) + tintora::DdsPathFor(iwiPath.substr(start), convertTildes);
+}
+
 } // namespace
 
 // The game's archives, listed and opened once for the whole command.
@@ -113,6 +144,11 @@ class Archives {
         for (const std::string& name : names) {
             Archive archive;
             archive.path = main + "/" + name;
+            struct stat st;
+            if (stat(archive.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+                settings.report().Message("The archive " + archive.path + " is not a file and is skipped.");
+                continue;
+            }
             int error = 0;
             archive.zip = zip_open(archive.path.c_str(), ZIP_RDONLY, &error);
             if (!archive.zip) {
@@ -222,6 +258,11 @@ bool Retriever::ExtractFromArchives(const std::string& name, const std::string& 
     for (Archives::Archive& archive : archives_->archives) {
         for (const Archives::Entry* found : archive.Beginning(prefix)) {
             const Archives::Entry& entry = *found;
+            if (HoldsControlCharacter(entry.path)) {
+                settings_.report().Message("Not extracted from " + archive.path + ": the entry \"" +
+                                           Printable(entry.path) + "\" has a control character in its name.");
+                continue;
+            }
             const std::string relative = SafeEntryPath(entry.path);
             if (relative.empty()) {
                 if (entry.path.empty() || entry.path.back() != '/')
@@ -232,31 +273,50 @@ bool Retriever::ExtractFromArchives(const std::string& name, const std::string& 
             const std::string target = settings_.workingFolder + "/" + relative;
             if (!overwrite && FileExists(target)) continue;
             zip_stat_t stat;
-            if (zip_stat_index(archive.zip, entry.index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
-                stat.size > kMaxEntrySize) {
+            if (zip_stat_index(archive.zip, entry.index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
                 settings_.report().Message("Not extracted from " + archive.path + ": " + entry.path +
                                            " is damaged.");
+                continue;
+            }
+            if (stat.size > kMaxEntrySize) {
+                settings_.report().Message("Not extracted from " + archive.path + ": " + entry.path +
+                                           " is too large (" + std::to_string(stat.size) + " bytes).");
                 continue;
             }
             zip_file_t* in = zip_fopen_index(archive.zip, entry.index, 0);
             const std::string temporary = TemporaryBeside(target);
             FILE* out = in && MakeParent(target) ? std::fopen(temporary.c_str(), "wbx") : nullptr;
             bool complete = in && out;
+            int writeError = out ? 0 : errno;
+            bool larger = false;
             zip_uint64_t written = 0;
             while (complete) {
                 const zip_int64_t n = zip_fread(in, buffer.data(), buffer.size());
                 if (n < 0) complete = false;
                 if (n <= 0) break;
                 written += static_cast<zip_uint64_t>(n);
-                complete = written <= kMaxEntrySize && std::fwrite(buffer.data(), 1, static_cast<size_t>(n),
-                                                                   out) == static_cast<size_t>(n);
+                // An entry never writes more than it declares, whatever its stream holds.
+                larger = written > stat.size;
+                complete = !larger && std::fwrite(buffer.data(), 1, static_cast<size_t>(n), out) ==
+                                          static_cast<size_t>(n);
+                if (!complete && !larger) writeError = errno;
             }
             if (in) zip_fclose(in);
-            if (out) complete = std::fclose(out) == 0 && complete;
-            if (!complete || std::rename(temporary.c_str(), target.c_str()) != 0) {
+            if (out && std::fclose(out) != 0 && complete) {
+                complete = false;
+                writeError = errno;
+            }
+            if (complete && std::rename(temporary.c_str(), target.c_str()) != 0) {
+                complete = false;
+                writeError = errno;
+            }
+            if (!complete) {
                 std::remove(temporary.c_str());
-                settings_.report().Message("Not extracted from " + archive.path + ": " + entry.path +
-                                           " could not be read or written.");
+                settings_.report().Message(
+                    "Not extracted from " + archive.path + ": " + entry.path +
+                    (larger       ? " holds more than it declares (" + std::to_string(stat.size) + " bytes)."
+                     : writeError ? " could not be written: " + std::string(std::strerror(writeError)) + "."
+                                  : " could not be read: the archive is damaged."));
                 continue;
             }
             settings_.report().FileWritten(target);
@@ -305,11 +365,11 @@ void Retriever::RetrieveItem(TreeItem& root, const TreeItem& item) {
     // Every IWI texture the extraction brought is converted; the IWI file stays.
     for (const std::string& path : extracted_) {
         if (path.find(".iwi") == std::string::npos) continue;
-        tintora::FileConversion converted = tintora::ConvertIwiFileSafely(path, settings_.convertTildes);
-        if (converted.ok)
-            settings_.report().FileWritten(converted.ddsPath);
+        std::string ddsPath;
+        if (Status converted = ConvertIwiBeside(path, settings_.convertTildes, &ddsPath))
+            settings_.report().FileWritten(ddsPath);
         else
-            settings_.report().Message(converted.failureText);
+            settings_.report().Message(path + " was not converted to DDS: " + converted.error());
     }
     ForgetAssetListings();
 }
@@ -324,6 +384,14 @@ bool Retriever::RetrieveFile(const std::string& name, const std::string& subfold
         if (FileExists(path)) extractedIwi = path;
     }
     return true;
+}
+
+Status ConvertIwiBeside(const std::string& iwiPath, bool convertTildes, std::string* ddsPath) {
+    tintora::FileConversion converted =
+        tintora::ConvertIwiFileToSafely(iwiPath, DdsBeside(iwiPath, convertTildes));
+    if (ddsPath) *ddsPath = converted.ddsPath;
+    if (!converted.ok) return Fail(converted.failureText);
+    return {};
 }
 
 Result<TreeItem> RetrieveAllFiles(const std::string& modelFolder, const std::string& fileName,

@@ -39,6 +39,11 @@ void MarkPresent(TreeItem& root, const std::string& text);
 
 class Archives;
 
+// Converts an IWI texture of the working folder to DDS beside it: the file name's ".iwi" cut
+// (never a folder's), '~' turned into '_' in the name with convertTildes. Fails with the
+// conversion's text; ddsPath is where it wrote.
+Status ConvertIwiBeside(const std::string& iwiPath, bool convertTildes, std::string* ddsPath = nullptr);
+
 // "Retrieve all files": every missing file of the model's tree retrieved (RetrieveItem), the
 // tree built again and the same done once more, so that the second pass finds what the files
 // of the first name. betweenPasses runs after the first pass. Answers the tree after the

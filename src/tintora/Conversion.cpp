@@ -182,6 +182,10 @@ MemoryConversion ConvertIwiBytes(std::span<const uint8_t> iwi) {
 }
 
 FileConversion ConvertIwiFile(const std::string& iwiPath, bool convertTildes) {
+    return ConvertIwiFileTo(iwiPath, DdsPathFor(iwiPath, convertTildes));
+}
+
+FileConversion ConvertIwiFileTo(const std::string& iwiPath, const std::string& ddsPath) {
     FileConversion result;
     auto fail = [&](Failure failure, const std::string& detail = {}) {
         result.failureText = MessageFor(failure, detail);
@@ -198,7 +202,7 @@ FileConversion ConvertIwiFile(const std::string& iwiPath, bool convertTildes) {
     PlanResult planned = PlanConversion(std::span<const uint8_t>(head, headSize), input.length());
     if (planned.failure != Failure::None) return fail(planned.failure);
 
-    result.ddsPath = DdsPathFor(iwiPath, convertTildes);
+    result.ddsPath = ddsPath;
     AtomicOutputFile output;
     if (!output.Open(result.ddsPath)) return fail(Failure::OpenForWriting, result.ddsPath);
 
@@ -219,8 +223,12 @@ FileConversion ConvertIwiFile(const std::string& iwiPath, bool convertTildes) {
 }
 
 FileConversion ConvertIwiFileSafely(const std::string& iwiPath, bool convertTildes) {
+    return ConvertIwiFileToSafely(iwiPath, DdsPathFor(iwiPath, convertTildes));
+}
+
+FileConversion ConvertIwiFileToSafely(const std::string& iwiPath, const std::string& ddsPath) {
     try {
-        return ConvertIwiFile(iwiPath, convertTildes);
+        return ConvertIwiFileTo(iwiPath, ddsPath);
     } catch (const std::exception& e) {
         FileConversion failed;
         failed.failureText = e.what();

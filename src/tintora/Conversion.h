@@ -99,9 +99,12 @@ struct FileConversion {
     std::string failureText; // as MessageFor gives it
 };
 FileConversion ConvertIwiFile(const std::string& iwiPath, bool convertTildes);
+// The same, to the DDS file the caller names.
+FileConversion ConvertIwiFileTo(const std::string& iwiPath, const std::string& ddsPath);
 
 // ConvertIwiFile that never throws: an unexpected failure's own description is its text.
 FileConversion ConvertIwiFileSafely(const std::string& iwiPath, bool convertTildes);
+FileConversion ConvertIwiFileToSafely(const std::string& iwiPath, const std::string& ddsPath);
 
 // What is printed for a failure text: the text, ended by a line feed (the open-failure texts
 // already end with one).

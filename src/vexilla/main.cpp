@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QMessageBox>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setOrganizationName("Quillfen");
@@ -22,6 +25,10 @@ int main(int argc, char* argv[]) {
     // The conversion library's failures as message boxes of their own.
     TintoraSetReporter(
         [](const char* text, void*) {
+            // Said on standard error at once too, for the scripts that run the viewer.
+            std::fputs(text, stderr);
+            if (*text && text[std::strlen(text) - 1] != '\n') std::fputc('\n', stderr);
+            std::fflush(stderr);
             QMessageBox box(QMessageBox::NoIcon, "tintora", QString::fromLocal8Bit(text), QMessageBox::Ok);
             box.setWindowFlag(Qt::WindowStaysOnTopHint);
             box.exec();

@@ -227,6 +227,14 @@ void CCorvaneView::PreviewSurface() {
     AddRecentFile(name);
 }
 
+// The conversion's own failure text in a message box of its own, as the conversion library
+// shows it.
+bool CCorvaneView::ConvertBeside(const std::string& iwiPath) {
+    const Status converted = ConvertIwiBeside(iwiPath, session_->convertTildes());
+    if (!converted) desktop_.Message(nullptr, QString::fromLocal8Bit(converted.error().c_str()), "tintora");
+    return converted.ok();
+}
+
 void CCorvaneView::ConvertToDds() {
     const QTreeWidgetItem* selected = SelectedTreeItem();
     if (!selected) return;
@@ -235,7 +243,7 @@ void CCorvaneView::ConvertToDds() {
         CommandScope scope(this, desktop_, CommandText(Command::ConvertToDds));
         const std::string path =
             session_->workingFolder() + "/images/" + ItemFileName(ToLatin1(selected->text(0)));
-        converted = Iwi2Dds(path.c_str(), session_->convertTildes() ? 1 : 0) != 0;
+        converted = ConvertBeside(path);
     }
     if (!converted) {
         desktop_.Beep();
@@ -346,8 +354,7 @@ void CCorvaneView::RetrieveFile() {
             return;
         }
         // A texture from an archive is shown converted; its IWI file goes.
-        if (!extractedIwi.empty() && Iwi2Dds(extractedIwi.c_str(), session_->convertTildes() ? 1 : 0))
-            std::remove(extractedIwi.c_str());
+        if (!extractedIwi.empty() && ConvertBeside(extractedIwi)) std::remove(extractedIwi.c_str());
     }
     ForgetAssetListings();
     RefreshTree();

@@ -161,6 +161,8 @@ class CCorvaneView : public QWidget {
     bool PlaceRigidMeshes() const;
     QString RetrievalPlaces(const RetrievalSettings& settings) const;
     bool GameFolderSet(const RetrievalSettings& settings);
+    // Converts an IWI file beside it; a failure is shown.
+    bool ConvertBeside(const std::string& iwiPath);
     // The LOD of the selected item, or every LOD (-1) with "Export all surfaces".
     int SelectedLods() const;
 

@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 
 using namespace corvane;
 using test::CapturingReporter;
@@ -146,4 +151,133 @@ TEST(Retrieval, AnOutsideArchiverGetsWinRarsArgumentsAsAList) {
     EXPECT_FALSE(Retriever(settings).ExtractFromArchives("a b.iwi", "images", true));
     EXPECT_EQ(reporter.messages,
               (std::vector<std::string>{"Can't find the WinRar installation.", "Failed to start WinRAR."}));
+}
+
+namespace {
+
+// The files of a folder and their bytes, by path below it.
+std::map<std::string, std::string> Files(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = test::ReadText(entry.path().string());
+    return files;
+}
+
+// An archive whose only entry declares fewer bytes than its stream holds.
+void WriteUnderstatedArchive(const std::string& path, const std::string& entry, size_t bytes,
+                             uint32_t declared) {
+    WriteArchive(path, {{entry, std::vector<uint8_t>(bytes, 'x')}});
+    std::string zip = test::ReadText(path);
+    auto patch = [&zip, declared](const char* signature, size_t sizeAt) {
+        for (size_t at = zip.find(signature); at != std::string::npos; at = zip.find(signature, at + 4))
+            std::memcpy(&zip[at + sizeAt], &declared, 4);
+    };
+    patch("PK\x03\x04", 22); // local header: uncompressed size
+    patch("PK\x01\x02", 24); // central directory
+    test::WriteText(path, zip);
+}
+
+} // namespace
+
+// Hostile archives: each row the archive, what is said, and that nothing is written outside the
+// working folder or beyond what the entry declares.
+TEST(Retrieval, HostileArchives) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& game)> make;
+        const char* said;
+    } cases[] = {
+        {"an entry name with a line feed",
+         [](const std::string& game) {
+             WriteArchive(game + "/main/iw_00.iwd", {{"images/a_col.iwi\nmissing: fake", SmallIwi(1)}});
+         },
+         "has a control character in its name"},
+        {"an entry holding more than it declares",
+         [](const std::string& game) {
+             WriteUnderstatedArchive(game + "/main/iw_00.iwd", "images/a_col.iwi", 200000, 1000);
+         },
+         "holds more than it declares (1000 bytes)"},
+        {"a folder named as an archive",
+         [](const std::string& game) { fs::create_directories(game + "/main/iw_00.iwd"); },
+         "is not a file and is skipped"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder dir;
+        const std::string work = dir / "work", game = dir / "game";
+        fixture::Model model = test::SmallModel("m");
+        model.lods[0].materials = {"mtl_a"};
+        fixture::WriteModel(work, model);
+        fixture::WriteFile(work + "/materials/mtl_a",
+                           fixture::MaterialFile({"mtl_a", {{"colorMap", "a_col"}}, ""}));
+        fs::create_directories(game + "/main");
+        c.make(game);
+        const auto before = Files(dir.path());
+        test::CliRun run = RunCli({"retrieve", "--game-folder", game, "xmodel/m"}, work);
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_EQ(run.err.find("\nmissing: fake"), std::string::npos) << c.what;
+        EXPECT_EQ(run.out, "") << c.what;
+        EXPECT_EQ(Files(dir.path()), before) << c.what; // nothing written, no temporary file left
+    }
+}
+
+// A working folder below a folder whose name holds ".iwi": the DDS goes beside its texture.
+TEST(Retrieval, ConvertedTexturesStayInTheWorkingFolder) {
+    ScratchFolder dir;
+    const std::string work = dir / "mods.iwi/work", game = dir / "game";
+    fixture::Model model = test::SmallModel("m");
+    model.lods[0].materials = {"mtl_a"};
+    fixture::WriteModel(work, model);
+    fixture::WriteFile(work + "/materials/mtl_a",
+                       fixture::MaterialFile({"mtl_a", {{"colorMap", "a_col"}}, ""}));
+    WriteArchive(game + "/main/iw_00.iwd", {{"images/a_col.iwi", SmallIwi(1)}});
+    test::CliRun run = RunCli({"retrieve", "--game-folder", game, "xmodel/m"}, work);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(test::Exists(work + "/images/a_col.dds"));
+    EXPECT_FALSE(fs::exists(dir / "mods"));
+    EXPECT_EQ(run.out.find(dir / "mods/"), std::string::npos) << run.out;
+}
+
+// Many models sharing materials and images, retrieved at once: the files are those of
+// retrieving them one at a time, each shared file fetched once, nothing reported missing.
+TEST(Retrieval, ManyModelsAtOnceAsOneAtATime) {
+    ScratchFolder dir;
+    const std::string game = dir / "game";
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
+    for (int m = 0; m < 6; ++m) {
+        const std::string material = "mtl_" + std::to_string(m);
+        const std::string image = "img_" + std::to_string(m);
+        entries.push_back(
+            {"materials/" + material, fixture::MaterialFile({material, {{"colorMap", image}}, ""})});
+        entries.push_back({"images/" + image + ".iwi", SmallIwi(uint8_t(m))});
+    }
+    WriteArchive(game + "/main/iw_00.iwd", entries);
+    std::vector<std::string> descriptors;
+    auto makeFolder = [&](const std::string& work) {
+        for (int i = 0; i < 40; ++i) {
+            fixture::Model model = test::SmallModel("m" + std::to_string(i));
+            model.lods[0].materials = {"mtl_" + std::to_string(i % 6)};
+            fixture::WriteModel(work, model);
+            if (work == dir / "together") descriptors.push_back("xmodel/m" + std::to_string(i));
+        }
+    };
+    makeFolder(dir / "alone");
+    makeFolder(dir / "together");
+    for (int i = 0; i < 40; ++i) {
+        test::CliRun one =
+            RunCli({"retrieve", "--game-folder", game, "xmodel/m" + std::to_string(i)}, dir / "alone");
+        ASSERT_EQ(one.status, 0) << one.err;
+    }
+    std::vector<std::string> args = {"retrieve", "--game-folder", game};
+    args.insert(args.end(), descriptors.begin(), descriptors.end());
+    test::CliRun all = RunCli(args, dir / "together");
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.err, "");
+    EXPECT_EQ(Files(dir / "together"), Files(dir / "alone"));
+    std::istringstream lines(all.out);
+    std::set<std::string> printed;
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(printed.insert(line).second) << "printed twice: " << line;
+    EXPECT_EQ(printed.size(), 6u * 3u); // each material, image and its DDS once
 }
