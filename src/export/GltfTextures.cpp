@@ -40,9 +40,9 @@ bool DecodeDds(const std::vector<uint8_t>& dds, RgbaImage& image, std::string& p
     const uint8_t* data = file.data.data();
     const size_t available = file.data.size();
     const uint32_t code = file.fourCC(), flags = file.pixelFlags();
+    // The pixels are made only once the file is known to hold the image its header claims.
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
-    image.pixels.assign(size_t(width) * height * 4, 255);
     image.alphaHoldsX = false;
 
     int squishFlags = 0;
@@ -55,6 +55,7 @@ bool DecodeDds(const std::vector<uint8_t>& dds, RgbaImage& image, std::string& p
             problem = "fewer bytes than its size needs";
             return false;
         }
+        image.pixels.assign(size_t(width) * height * 4, 255);
         squish::DecompressImage(image.pixels.data(), image.width, image.height, data, squishFlags);
         image.alphaHoldsX = squishFlags == squish::kDxt5;
         return true;
@@ -73,6 +74,7 @@ bool DecodeDds(const std::vector<uint8_t>& dds, RgbaImage& image, std::string& p
         problem = "fewer bytes than its size needs";
         return false;
     }
+    image.pixels.assign(size_t(width) * height * 4, 255);
     for (size_t i = 0; i < size_t(width) * height; ++i) {
         const uint8_t* in = data + i * pixelBytes;
         uint8_t* out = image.pixels.data() + i * 4;

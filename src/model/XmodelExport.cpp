@@ -88,10 +88,11 @@ bool Numbers(const std::vector<std::string>& words, size_t first, std::array<dou
 Result<XmodelExportFile> ReadXmodelExport(std::string_view text) {
     XmodelExportFile file;
     Lines lines(text);
-    // Every item takes a line at least, so no count can be larger than the text.
-    auto counted = [&](const char* keyword, int& value) {
+    // Every item takes some lines of the text (a bone at least 10 bytes, a vertex 24, a face 90),
+    // so no count is believed that the text could not hold: nothing is sized from a count alone.
+    auto counted = [&](const char* keyword, int& value, size_t smallestItem = 1) {
         return lines.Next() && lines.Is(keyword, 2) && ToInt(lines.words()[1], value) && value >= 0 &&
-               static_cast<size_t>(value) <= text.size();
+               static_cast<size_t>(value) <= text.size() / smallestItem;
     };
     auto bad = [&](const char* what) {
         return Fail("Not an XMODEL_EXPORT file: " + std::string(what) + " at line " +
@@ -102,7 +103,7 @@ Result<XmodelExportFile> ReadXmodelExport(std::string_view text) {
         return bad("no VERSION");
 
     int count = 0;
-    if (!counted("NUMBONES", count)) return bad("no NUMBONES");
+    if (!counted("NUMBONES", count, 10)) return bad("no NUMBONES");
     file.bones.resize(count);
     for (auto& bone : file.bones) {
         if (!lines.Next() || !lines.Is("BONE", 4) || !ToInt(lines.words()[2], bone.parent))
@@ -123,7 +124,7 @@ Result<XmodelExportFile> ReadXmodelExport(std::string_view text) {
                 return bad("no axis");
     }
 
-    if (!counted("NUMVERTS", count)) return bad("no NUMVERTS");
+    if (!counted("NUMVERTS", count, 24)) return bad("no NUMVERTS");
     file.vertices.resize(count);
     for (int v = 0; v < count; ++v) {
         int index = -1, weights = 0;
@@ -145,7 +146,7 @@ Result<XmodelExportFile> ReadXmodelExport(std::string_view text) {
         }
     }
 
-    if (!counted("NUMFACES", count)) return bad("no NUMFACES");
+    if (!counted("NUMFACES", count, 90)) return bad("no NUMFACES");
     file.faces.resize(count);
     for (auto& face : file.faces) {
         if (!lines.Next() || !lines.Is("TRI", 3) || !ToInt(lines.words()[1], face.object) ||

@@ -5,6 +5,7 @@
 #include "model/Text.h"
 
 #include "tintora/Conversion.h"
+#include "tintora/ConversionFiles.h"
 #include "tintora/DdsPath.h"
 
 #include <zip.h>
@@ -36,11 +37,6 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 bool EndsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() &&
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-std::string TemporaryBeside(const std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    return path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
 }
 
 // The folders of path's parent, made below nothing but what exists.
@@ -223,13 +219,29 @@ bool Retriever::FindInGameRaw(const std::string& name, const std::string& subfol
                          "/raw/" + subfolder + "/" + name);
     if (!FileExists(source)) return false;
     const std::string target = settings_.workingFolder + "/" + subfolder + "/" + name;
-    const std::string temporary = TemporaryBeside(target);
-    std::error_code error;
-    if (!MakeParent(target) ||
-        !fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, error) ||
-        std::rename(temporary.c_str(), target.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        settings_.report().Message("Cannot copy " + source + " to " + target + ".");
+    // Copied without a name, and named only when whole: a copy killed midway leaves nothing.
+    tintora::AtomicOutputFile out;
+    bool copied = false;
+    if (FILE* in = std::fopen(source.c_str(), "rb"); in && MakeParent(target) && out.Open(target)) {
+        std::vector<uint8_t> buffer(1 << 16);
+        copied = true;
+        while (copied) {
+            const size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
+            if (n == 0) {
+                copied = !std::ferror(in);
+                break;
+            }
+            copied = out.Write(buffer.data(), n);
+        }
+        std::fclose(in);
+        copied = copied && out.Commit();
+    } else if (in) {
+        std::fclose(in);
+    }
+    if (!copied) {
+        out.Discard();
+        settings_.report().Message("Cannot copy " + source + " to " + target +
+                                   (out.error().empty() ? "." : ": " + out.error() + "."));
         return false;
     }
     ForgetAssetListings();
@@ -283,11 +295,11 @@ bool Retriever::ExtractFromArchives(const std::string& name, const std::string& 
                                            " is too large (" + std::to_string(stat.size) + " bytes).");
                 continue;
             }
+            // Written without a name, and named only when whole: a retrieval killed midway
+            // leaves nothing behind.
             zip_file_t* in = zip_fopen_index(archive.zip, entry.index, 0);
-            const std::string temporary = TemporaryBeside(target);
-            FILE* out = in && MakeParent(target) ? std::fopen(temporary.c_str(), "wbx") : nullptr;
-            bool complete = in && out;
-            int writeError = out ? 0 : errno;
+            tintora::AtomicOutputFile out;
+            bool complete = in && MakeParent(target) && out.Open(target);
             bool larger = false;
             zip_uint64_t written = 0;
             while (complete) {
@@ -297,26 +309,19 @@ bool Retriever::ExtractFromArchives(const std::string& name, const std::string& 
                 written += static_cast<zip_uint64_t>(n);
                 // An entry never writes more than it declares, whatever its stream holds.
                 larger = written > stat.size;
-                complete = !larger && std::fwrite(buffer.data(), 1, static_cast<size_t>(n), out) ==
-                                          static_cast<size_t>(n);
-                if (!complete && !larger) writeError = errno;
+                complete = !larger &&
+                           out.Write(reinterpret_cast<const uint8_t*>(buffer.data()), static_cast<size_t>(n));
             }
             if (in) zip_fclose(in);
-            if (out && std::fclose(out) != 0 && complete) {
-                complete = false;
-                writeError = errno;
-            }
-            if (complete && std::rename(temporary.c_str(), target.c_str()) != 0) {
-                complete = false;
-                writeError = errno;
-            }
+            if (complete) complete = out.Commit();
             if (!complete) {
-                std::remove(temporary.c_str());
+                out.Discard();
                 settings_.report().Message(
                     "Not extracted from " + archive.path + ": " + entry.path +
-                    (larger       ? " holds more than it declares (" + std::to_string(stat.size) + " bytes)."
-                     : writeError ? " could not be written: " + std::string(std::strerror(writeError)) + "."
-                                  : " could not be read: the archive is damaged."));
+                    (larger ? " holds more than it declares (" + std::to_string(stat.size) + " bytes)."
+                     : !out.error().empty() ? ": " + out.error() + "."
+                     : in                   ? " could not be read: the archive is damaged."
+                                            : " could not be opened in the archive."));
                 continue;
             }
             settings_.report().FileWritten(target);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -198,5 +199,66 @@ TEST(HostileInput, NoFolderCanCrashHangReadOutsideOrInject) {
             }
             EXPECT_EQ(entry.path().filename().string().find('\n'), std::string::npos) << c.what;
         }
+    }
+}
+
+// Files of a few megabytes, or none at all, that declare enormous sizes and counts: nothing is
+// allocated from what a file declares before its own length confirms it, so that every command
+// stays within a few hundred megabytes of address space.
+TEST(HostileInput, DeclaredSizesAllocateNothing) {
+    test::CliLimits limits;
+    limits.seconds = 60;
+    if (!kAddressSanitizer) limits.memoryBytes = 384ul << 20;
+    struct Case {
+        const char* what;
+        std::function<void(const ScratchFolder&)> write;
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {"two 128-byte DDS files claiming 8192 x 8192",
+         [](const ScratchFolder& dir) {
+             Model model = test::SmallModel("h");
+             model.lods[0].materials = {"mtl_a", "mtl_b"};
+             model.lods[0].meshes = {fixture::RigidTriangle(), fixture::RigidTriangle()};
+             fixture::WriteModel(dir.path(), model);
+             for (const char* name : {"a", "b"}) {
+                 fixture::WriteFile(
+                     dir / ("materials/mtl_" + std::string(name)),
+                     fixture::MaterialFile({std::string("mtl_") + name, {{"colorMap", name}}, ""}));
+                 std::vector<uint8_t> dds(128, 0);
+                 std::memcpy(dds.data(), "DDS ", 4);
+                 const uint32_t fields[][2] = {{4, 124}, {12, 8192}, {16, 8192},
+                                               {76, 32}, {80, 4},    {84, 0x31545844}};
+                 for (const auto& [at, value] : fields)
+                     std::memcpy(&dds[at], &value, 4);
+                 fixture::WriteFile(dir / ("images/" + std::string(name) + ".dds"), dds);
+             }
+         },
+         {"gltf", "xmodel/h"},
+         0},
+        {"an XMODEL_EXPORT file of 3 MB declaring three million faces",
+         [](const ScratchFolder& dir) {
+             std::string text = "MODEL\nVERSION 6\nNUMBONES 0\nNUMVERTS 0\nNUMFACES 3000000\n";
+             text.append(3u << 20, '\n');
+             test::WriteText(dir / "h.XMODEL_EXPORT", text);
+         },
+         {"info", "h.XMODEL_EXPORT"},
+         1},
+        {"an XMODEL_EXPORT file of 3 MB declaring three million bones",
+         [](const ScratchFolder& dir) {
+             std::string text = "MODEL\nVERSION 6\nNUMBONES 3000000\n";
+             text.append(3u << 20, '\n');
+             test::WriteText(dir / "h.XMODEL_EXPORT", text);
+         },
+         {"info", "h.XMODEL_EXPORT"},
+         1},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder dir;
+        c.write(dir);
+        test::CliRun run = test::RunCliLimited(c.args, dir.path(), limits);
+        EXPECT_FALSE(run.timedOut) << c.what;
+        EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.err;
+        EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << c.what << "\n" << run.err;
     }
 }
