@@ -55,7 +55,8 @@ const char* const kOptionsHelp =
     "  --no-material-maps    info: one colour-map item per material\n"
     "  --item-list FILE      the item list to read instead of ./itemdb.txt\n"
     "  --json                info: print JSON\n"
-    "  --game-folder DIR     retrieve: the game of the model's generation (holds main, and raw)\n";
+    "  --game-folder DIR     retrieve: the game of the model's generation (holds main, and raw)\n"
+    "  --retrieve-limit MB   retrieve: what one model's retrieval may extract in all (default 2048)\n";
 
 // One command's lines of the usage: its help after its name, continued lines aligned.
 std::string CommandLines(const char* command, const char* help) {
@@ -85,6 +86,7 @@ struct Options {
     bool showMaps = true;
     bool bindSkin = false;
     std::string gameFolder;
+    int retrieveLimitMb = 2048;
     ExportOptions exportOptions;
     std::vector<std::string> descriptors;
 };
@@ -198,6 +200,7 @@ int Retrieve(const Options& options, const std::string& folder, const std::strin
     settings.workingFolder = folder + "/..";
     settings.convertTildes = exportOptions.model.convertTildes;
     settings.reporter = &job;
+    settings.maxBytes = uint64_t(options.retrieveLimitMb) << 20;
     Result<TreeItem> tree = RetrieveAllFiles(folder, name, treeOptions, settings);
     if (!tree) {
         JobReporter::AddLine(job.err, "corvane-cli: " + tree.error());
@@ -286,6 +289,9 @@ int ParseArguments(int argc, char** argv, Options& options) {
         if (arg == "--lod") {
             if (i + 1 >= argc || !ParseInt(argv[++i], options.lod) || options.lod < 0)
                 return UsageError("--lod takes a LOD index (0, 1, ...)");
+        } else if (arg == "--retrieve-limit") {
+            if (i + 1 >= argc || !ParseInt(argv[++i], options.retrieveLimitMb) || options.retrieveLimitMb < 1)
+                return UsageError("--retrieve-limit takes a number of megabytes (1, 2, ...)");
         } else if (arg == "--game-folder") {
             if (i + 1 >= argc) return UsageError("--game-folder takes a folder");
             options.gameFolder = argv[++i];

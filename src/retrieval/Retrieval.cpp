@@ -17,6 +17,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,6 +97,62 @@ std::string DdsBeside(const std::string& iwiPath, bool convertTildes) {
     return iwiPath.substr(0, start) + tintora::DdsPathFor(iwiPath.substr(start), convertTildes);
 }
 
+uint32_t Le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t Le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+// Which entries of a ZIP file share their bytes with another (by the central directory's order,
+// which is the entries' index): an archive made to expand one stream into many files. Entries
+// whose sizes the directory does not give (ZIP64) are not judged.
+std::vector<bool> OverlappingEntries(const std::string& path) {
+    std::vector<bool> overlapping;
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    const std::streamoff length = file ? std::streamoff(file.tellg()) : 0;
+    if (length < 22) return overlapping;
+    // The end record is in the last 64 KB and 22 bytes.
+    const std::streamoff tailSize = std::min<std::streamoff>(length, 65557);
+    std::vector<uint8_t> tail(static_cast<size_t>(tailSize));
+    file.seekg(length - tailSize);
+    if (!file.read(reinterpret_cast<char*>(tail.data()), tailSize)) return overlapping;
+    size_t end = tail.size() - 22 + 1;
+    while (end-- > 0)
+        if (Le32(&tail[end]) == 0x06054b50) break;
+    if (end == size_t(-1)) return overlapping;
+    const uint32_t directorySize = Le32(&tail[end + 12]), directoryOffset = Le32(&tail[end + 16]);
+    if (uint64_t(directoryOffset) + directorySize > uint64_t(length)) return overlapping;
+    std::vector<uint8_t> directory(directorySize);
+    file.seekg(directoryOffset);
+    if (!file.read(reinterpret_cast<char*>(directory.data()), directorySize)) return overlapping;
+    struct Span {
+        uint64_t begin, end;
+        size_t entry;
+    };
+    std::vector<Span> spans;
+    size_t entry = 0;
+    for (size_t at = 0; at + 46 <= directory.size() && Le32(&directory[at]) == 0x02014b50; ++entry) {
+        const uint32_t compressed = Le32(&directory[at + 20]), local = Le32(&directory[at + 42]);
+        const uint16_t nameLength = Le16(&directory[at + 28]);
+        if (compressed != 0xffffffff && local != 0xffffffff)
+            spans.push_back({local, uint64_t(local) + 30 + nameLength + compressed, entry});
+        at += 46 + nameLength + Le16(&directory[at + 30]) + Le16(&directory[at + 32]);
+    }
+    overlapping.assign(entry, false);
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    uint64_t reach = 0;
+    size_t reacher = 0;
+    for (size_t i = 0; i < spans.size(); ++i) {
+        if (i > 0 && spans[i].begin < reach) overlapping[spans[i].entry] = overlapping[reacher] = true;
+        if (spans[i].end > reach) {
+            reach = spans[i].end;
+            reacher = spans[i].entry;
+        }
+    }
+    return overlapping;
+}
+
 } // namespace
 
 // The game's archives, listed and opened once for the whole command.
@@ -109,7 +166,8 @@ class Archives {
     struct Archive {
         std::string path;
         zip_t* zip = nullptr;
-        std::vector<Entry> entries; // by file name
+        std::vector<Entry> entries;    // by file name
+        std::vector<bool> overlapping; // by index: entries that share their bytes with another
 
         // The entries whose file name begins with prefix (lower-cased), in the archive's order.
         std::vector<const Entry*> Beginning(const std::string& prefix) const {
@@ -155,6 +213,7 @@ class Archives {
                 zip_error_fini(&reason);
                 continue;
             }
+            archive.overlapping = OverlappingEntries(archive.path);
             const zip_int64_t count = zip_get_num_entries(archive.zip, 0);
             for (zip_int64_t i = 0; i < count; ++i) {
                 const char* entryName = zip_get_name(archive.zip, static_cast<zip_uint64_t>(i), 0);
@@ -290,6 +349,18 @@ bool Retriever::ExtractFromArchives(const std::string& name, const std::string& 
                                            " is damaged.");
                 continue;
             }
+            if (entry.index < archive.overlapping.size() && archive.overlapping[entry.index]) {
+                settings_.report().Message("Not extracted from " + archive.path + ": " + entry.path +
+                                           " shares its bytes with another entry of the archive.");
+                continue;
+            }
+            if (extractedBytes_ + stat.size > settings_.maxBytes) {
+                settings_.report().Message("Not extracted from " + archive.path + ": " + entry.path +
+                                           " would take this retrieval past " +
+                                           std::to_string(settings_.maxBytes >> 20) +
+                                           " MB, the limit of one retrieval.");
+                continue;
+            }
             if (stat.size > kMaxEntrySize) {
                 settings_.report().Message("Not extracted from " + archive.path + ": " + entry.path +
                                            " is too large (" + std::to_string(stat.size) + " bytes).");
@@ -314,6 +385,7 @@ bool Retriever::ExtractFromArchives(const std::string& name, const std::string& 
             }
             if (in) zip_fclose(in);
             if (complete) complete = out.Commit();
+            extractedBytes_ += written;
             if (!complete) {
                 out.Discard();
                 settings_.report().Message(

@@ -7,6 +7,7 @@
 #include "model/PropertyTree.h"
 #include "model/Reporter.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,9 @@ struct RetrievalSettings {
     // An outside archiver (the "WinRAR" setting) to start instead of the built-in extraction,
     // with WinRAR's arguments; empty for the built-in one.
     std::string archiverProgram;
+    // What one retrieval (both passes of one model) may extract in all; an archive that would
+    // make it write more is stopped there.
+    uint64_t maxBytes = uint64_t(2) << 30;
     Reporter* reporter = nullptr;
 
     Reporter& report() const { return reporter ? *reporter : SilentReporter(); }
@@ -84,6 +88,7 @@ class Retriever {
 
     RetrievalSettings settings_;
     std::unique_ptr<Archives> archives_;
+    uint64_t extractedBytes_ = 0;        // written from archives so far
     std::vector<std::string> extracted_; // the last extraction's files, below the working folder
 };
 

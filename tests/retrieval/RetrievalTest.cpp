@@ -187,6 +187,7 @@ TEST(Retrieval, HostileArchives) {
         const char* what;
         std::function<void(const std::string& game)> make;
         const char* said;
+        std::vector<std::string> options = {};
     } cases[] = {
         {"an entry name with a line feed",
          [](const std::string& game) {
@@ -201,6 +202,23 @@ TEST(Retrieval, HostileArchives) {
         {"a folder named as an archive",
          [](const std::string& game) { fs::create_directories(game + "/main/iw_00.iwd"); },
          "is not a file and is skipped"},
+        {"two entries sharing their bytes",
+         [](const std::string& game) {
+             const std::string path = game + "/main/iw_00.iwd";
+             WriteArchive(path, {{"images/a_col.iwi", SmallIwi(1)}, {"images/a_col.iwi.b", SmallIwi(2)}});
+             std::string zip = test::ReadText(path);
+             const size_t second = zip.find("PK\x01\x02", zip.find("PK\x01\x02") + 4);
+             std::memset(&zip[second + 42], 0, 4); // its local header is the first entry's
+             test::WriteText(path, zip);
+         },
+         "shares its bytes with another entry of the archive"},
+        {"an entry larger than the retrieval may write",
+         [](const std::string& game) {
+             WriteArchive(game + "/main/iw_00.iwd",
+                          {{"images/a_col.iwi", std::vector<uint8_t>(3u << 20, 1)}});
+         },
+         "would take this retrieval past 1 MB",
+         {"--retrieve-limit", "1"}},
     };
     for (const Case& c : cases) {
         ScratchFolder dir;
@@ -213,7 +231,9 @@ TEST(Retrieval, HostileArchives) {
         fs::create_directories(game + "/main");
         c.make(game);
         const auto before = Files(dir.path());
-        test::CliRun run = RunCli({"retrieve", "--game-folder", game, "xmodel/m"}, work);
+        std::vector<std::string> args = {"retrieve", "--game-folder", game, "xmodel/m"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        test::CliRun run = RunCli(args, work);
         EXPECT_EQ(run.status, 1) << c.what;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.what << ": " << run.err;
         EXPECT_EQ(run.err.find("\nmissing: fake"), std::string::npos) << c.what;
