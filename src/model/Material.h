@@ -3,12 +3,38 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 
 namespace corvane {
 
 struct ModelSettings;
+
+// A material's maps (map name -> image file name). The copies of one decoded material share
+// them, since a descriptor may name one material many times: a copy costs nothing, and a change
+// gives the changed copy maps of its own.
+class MaterialMaps {
+  public:
+    using Map = std::map<std::string, std::string>;
+
+    MaterialMaps() : map_(std::make_shared<Map>()) {}
+
+    bool empty() const { return map_->empty(); }
+    size_t size() const { return map_->size(); }
+    size_t count(const std::string& key) const { return map_->count(key); }
+    const std::string& at(const std::string& key) const { return map_->at(key); }
+    Map::const_iterator find(const std::string& key) const { return map_->find(key); }
+    Map::const_iterator begin() const { return map_->begin(); }
+    Map::const_iterator end() const { return map_->end(); }
+    std::string& operator[](const std::string& key) {
+        if (map_.use_count() > 1) map_ = std::make_shared<Map>(*map_);
+        return (*map_)[key];
+    }
+
+  private:
+    std::shared_ptr<Map> map_;
+};
 
 class CMaterial {
   public:
@@ -26,7 +52,7 @@ class CMaterial {
     std::string GetColorMap() const { return GetMap(Colour); }
 
     std::string name;
-    std::map<std::string, std::string> maps; // map name -> image file name with ".dds" or ".iwi"
+    MaterialMaps maps; // map name -> image file name with ".dds" or ".iwi"
 
     // Fills the material from the bytes of its file (the constructor's work after reading it).
     void Decode(std::span<const uint8_t> file, int version, const std::string& listedName,

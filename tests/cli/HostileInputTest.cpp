@@ -236,6 +236,19 @@ TEST(HostileInput, DeclaredSizesAllocateNothing) {
          },
          {"gltf", "xmodel/h"},
          0},
+        {"a material of 65,535 maps named 64 times by one descriptor",
+         [](const ScratchFolder& dir) {
+             Model model = test::SmallModel("h");
+             model.lods[0].materials.assign(64, "mtl_many");
+             fixture::WriteModel(dir.path(), model);
+             fixture::Material many{"mtl_many", {}, "fallback"};
+             for (int m = 0; m < 65535; ++m)
+                 many.textures.emplace_back("map_" + std::to_string(m),
+                                            "an_image_with_a_rather_long_name_" + std::to_string(m));
+             fixture::WriteFile(dir / "materials/mtl_many", fixture::MaterialFile(many));
+         },
+         {"obj", "xmodel/h"},
+         0},
         {"an XMODEL_EXPORT file of 3 MB declaring three million faces",
          [](const ScratchFolder& dir) {
              std::string text = "MODEL\nVERSION 6\nNUMBONES 0\nNUMVERTS 0\nNUMFACES 3000000\n";
