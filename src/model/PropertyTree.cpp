@@ -195,17 +195,28 @@ Result<TreeItem> BuildXmodelExportTree(const std::string& folder, const std::str
         else
             tops.push_back(b);
     }
-    // Depth first without recursion: a hostile file may chain its bones deep.
-    std::vector<std::pair<TreeItem*, size_t>> pending;
+    // Depth first without recursion: a hostile file may chain its bones deep. Below a depth no
+    // skeleton reaches, bones hang side by side under the deepest one shown, so that the tree
+    // (and every line printed of it, indented by its depth) stays of the file's own size.
+    constexpr size_t kDeepestShown = 100;
+    struct Pending {
+        TreeItem* parent;
+        size_t bone, depth;
+    };
+    std::vector<Pending> pending;
     for (auto it = tops.rbegin(); it != tops.rend(); ++it)
-        pending.emplace_back(&tags, *it);
+        pending.push_back({&tags, *it, 1});
     while (!pending.empty()) {
-        auto [parent, b] = pending.back();
+        const Pending next = pending.back();
         pending.pop_back();
-        TreeItem& item = parent->Add(file->bones[b].name, Kind::Tag);
-        item.children.reserve(children[b].size());
-        for (auto it = children[b].rbegin(); it != children[b].rend(); ++it)
-            pending.emplace_back(&item, *it);
+        TreeItem& item = next.parent->Add(file->bones[next.bone].name, Kind::Tag);
+        item.children.reserve(children[next.bone].size());
+        const bool shownDeeper = next.depth < kDeepestShown;
+        TreeItem* under = shownDeeper ? &item : next.parent;
+        for (auto it = children[next.bone].rbegin(); it != children[next.bone].rend(); ++it)
+            pending.push_back({under, *it, shownDeeper ? next.depth + 1 : next.depth});
+        if (!shownDeeper)
+            next.parent->children.reserve(next.parent->children.size() + children[next.bone].size());
     }
     root.Add("Vertices = " + std::to_string(file->vertices.size()), Kind::Info);
     root.Add("Triangles = " + std::to_string(file->faces.size()), Kind::Info);

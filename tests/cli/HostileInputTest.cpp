@@ -249,6 +249,20 @@ TEST(HostileInput, DeclaredSizesAllocateNothing) {
          },
          {"obj", "xmodel/h"},
          0},
+        {"an XMODEL_EXPORT file whose 14,000 bones chain one below the other",
+         [](const ScratchFolder& dir) {
+             std::string text = "MODEL\nVERSION 6\nNUMBONES 14000\n";
+             for (int b = 0; b < 14000; ++b)
+                 text += "BONE " + std::to_string(b) + " " + std::to_string(b - 1) + " \"b" +
+                         std::to_string(b) + "\"\n";
+             for (int b = 0; b < 14000; ++b)
+                 text +=
+                     "BONE " + std::to_string(b) + "\nOFFSET 0 0 0\nSCALE 1 1 1\nX 1 0 0\nY 0 1 0\nZ 0 0 1\n";
+             text += "NUMVERTS 0\nNUMFACES 0\nNUMOBJECTS 0\nNUMMATERIALS 0\n";
+             test::WriteText(dir / "h.XMODEL_EXPORT", text);
+         },
+         {"info", "h.XMODEL_EXPORT"},
+         0},
         {"an XMODEL_EXPORT file of 3 MB declaring three million faces",
          [](const ScratchFolder& dir) {
              std::string text = "MODEL\nVERSION 6\nNUMBONES 0\nNUMVERTS 0\nNUMFACES 3000000\n";
@@ -270,6 +284,7 @@ TEST(HostileInput, DeclaredSizesAllocateNothing) {
         ScratchFolder dir;
         c.write(dir);
         test::CliRun run = test::RunCliLimited(c.args, dir.path(), limits);
+        EXPECT_LT(run.out.size(), size_t(16) << 20) << c.what; // what is printed stays of the input's size
         EXPECT_FALSE(run.timedOut) << c.what;
         EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.err;
         EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << c.what << "\n" << run.err;
