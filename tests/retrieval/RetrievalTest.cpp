@@ -301,3 +301,35 @@ TEST(Retrieval, ManyModelsAtOnceAsOneAtATime) {
         EXPECT_TRUE(printed.insert(line).second) << "printed twice: " << line;
     EXPECT_EQ(printed.size(), 6u * 3u); // each material, image and its DDS once
 }
+
+// A retrieval killed at any moment leaves no temporary file: what it writes has no name until
+// it is whole.
+TEST(Retrieval, KilledMidwayLeavesNoTemporaryFile) {
+    ScratchFolder dir;
+    const std::string game = dir / "game";
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
+    uint32_t noise = 12345;
+    for (int e = 0; e < 6; ++e) {
+        std::vector<uint8_t> bytes(4u << 20);
+        for (uint8_t& byte : bytes) // little that compresses, so that writing takes a while
+            byte = static_cast<uint8_t>((noise = noise * 1103515245u + 12345u) >> 24);
+        entries.push_back({"images/img_" + std::to_string(e) + ".iwi", std::move(bytes)});
+    }
+    WriteArchive(game + "/main/iw_00.iwd", entries);
+    for (int run = 0; run < 12; ++run) {
+        const std::string work = dir / ("work" + std::to_string(run));
+        fixture::Model model = test::SmallModel("m");
+        model.lods[0].materials = {"mtl_a"};
+        fixture::WriteModel(work, model);
+        std::vector<std::pair<std::string, std::string>> maps;
+        for (int e = 0; e < 6; ++e)
+            maps.emplace_back("map" + std::to_string(e), "img_" + std::to_string(e));
+        fixture::WriteFile(work + "/materials/mtl_a", fixture::MaterialFile({"mtl_a", maps, ""}));
+        test::CliLimits limits;
+        limits.killAfterMilliseconds = 5 + run * 15;
+        (void)test::RunCliLimited({"retrieve", "--game-folder", game, "xmodel/m"}, work, limits);
+        for (const auto& entry : fs::recursive_directory_iterator(work))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+                << "killed after " << limits.killAfterMilliseconds << " ms: " << entry.path();
+    }
+}

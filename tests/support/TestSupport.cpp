@@ -87,9 +87,12 @@ CliRun RunCliLimited(const std::vector<std::string>& args, const std::string& di
     }
     int status = 0;
     bool timedOut = false;
-    if (limits.seconds > 0) {
+    if (limits.seconds > 0 || limits.killAfterMilliseconds > 0) {
         // Polled, so that a child waiting on something that never comes is still ended.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds);
+        const auto deadline =
+            std::chrono::steady_clock::now() + (limits.killAfterMilliseconds > 0
+                                                    ? std::chrono::milliseconds(limits.killAfterMilliseconds)
+                                                    : std::chrono::seconds(limits.seconds));
         while (waitpid(pid, &status, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() > deadline) {
                 kill(pid, SIGKILL);
@@ -97,7 +100,7 @@ CliRun RunCliLimited(const std::vector<std::string>& args, const std::string& di
                 timedOut = true;
                 break;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(limits.killAfterMilliseconds > 0 ? 1 : 20));
         }
     } else {
         waitpid(pid, &status, 0);

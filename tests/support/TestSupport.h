@@ -41,6 +41,7 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& directory
 struct CliLimits {
     unsigned long memoryBytes = 0; // address space; 0: none
     int seconds = 0;               // killed after; 0: none
+    int killAfterMilliseconds = 0; // killed (SIGKILL) after, as an interrupted run is; 0: none
 };
 CliRun RunCliLimited(const std::vector<std::string>& args, const std::string& directory,
                      const CliLimits& limits);
