@@ -84,11 +84,16 @@ void AppendUtf8(std::string& out, uint32_t code) {
 // a surrogate pair as one character. Bytes that were not escaped are kept as they are.
 class UnescapedText {
   public:
+    // Texts longer than any key or value the programs look for are kept only this far: such a
+    // text is never a match, and a hostile file's huge string costs no copy of its size.
+    static constexpr size_t kKeptBytes = 64 << 10;
+
     void AddByte(char c) {
         FlushSurrogate();
-        text_.push_back(c);
+        if (text_.size() <= kKeptBytes) text_.push_back(c);
     }
     void AddUnit(uint32_t unit) {
+        if (text_.size() > kKeptBytes) return;
         if (unit >= 0xDC00 && unit <= 0xDFFF && high_ != 0) {
             AppendUtf8(text_, 0x10000 + ((high_ - 0xD800) << 10) + (unit - 0xDC00));
             high_ = 0;
