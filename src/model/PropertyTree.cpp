@@ -211,12 +211,12 @@ Result<TreeItem> BuildXmodelExportTree(const std::string& folder, const std::str
         pending.pop_back();
         TreeItem& item = next.parent->Add(file->bones[next.bone].name, Kind::Tag);
         item.children.reserve(children[next.bone].size());
+        // Below the deepest level shown, the children go beside the bone, into a list that no
+        // pending bone points into, so that it may grow as it likes.
         const bool shownDeeper = next.depth < kDeepestShown;
         TreeItem* under = shownDeeper ? &item : next.parent;
         for (auto it = children[next.bone].rbegin(); it != children[next.bone].rend(); ++it)
             pending.push_back({under, *it, shownDeeper ? next.depth + 1 : next.depth});
-        if (!shownDeeper)
-            next.parent->children.reserve(next.parent->children.size() + children[next.bone].size());
     }
     root.Add("Vertices = " + std::to_string(file->vertices.size()), Kind::Info);
     root.Add("Triangles = " + std::to_string(file->faces.size()), Kind::Info);
