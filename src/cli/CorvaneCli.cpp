@@ -206,13 +206,10 @@ int Retrieve(const Options& options, const std::string& folder, const std::strin
         JobReporter::AddLine(job.err, "corvane-cli: " + tree.error());
         return 1;
     }
-    int status = 0;
-    for (TreeItem* item : FileItems(*tree)) {
-        if (item->present || item->fileName.empty()) continue;
-        JobReporter::AddLine(job.err, "missing: " + ItemSubfolder(*item) + "/" + item->fileName);
-        status = 1;
-    }
-    return status;
+    const std::vector<std::string> missing = MissingFiles(*tree);
+    for (const std::string& file : missing)
+        JobReporter::AddLine(job.err, "missing: " + file);
+    return missing.empty() ? 0 : 1;
 }
 
 void RunCommand(const Options& options, const std::string& descriptor, JobReporter& job) {

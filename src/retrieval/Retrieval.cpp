@@ -4,6 +4,7 @@
 #include "model/Generation.h"
 #include "model/Text.h"
 
+#include "tintora/ByteCursor.h"
 #include "tintora/Conversion.h"
 #include "tintora/ConversionFiles.h"
 #include "tintora/DdsPath.h"
@@ -11,7 +12,6 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -69,8 +69,7 @@ std::string SafeEntryPath(const std::string& entry) {
 // A name with a control character (a line feed, a tab, DEL...) could forge lines of what is
 // printed: such entries are never written.
 bool HoldsControlCharacter(const std::string& name) {
-    return std::any_of(name.begin(), name.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    return OneLine(name) != name;
 }
 
 // A name as it may be printed: control characters as escapes.
@@ -97,13 +96,6 @@ std::string DdsBeside(const std::string& iwiPath, bool convertTildes) {
     return iwiPath.substr(0, start) + tintora::DdsPathFor(iwiPath.substr(start), convertTildes);
 }
 
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t Le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
 // Which entries of a ZIP file share their bytes with another (by the central directory's order,
 // which is the entries' index): an archive made to expand one stream into many files. Entries
 // whose sizes the directory does not give (ZIP64) are not judged.
@@ -117,11 +109,15 @@ std::vector<bool> OverlappingEntries(const std::string& path) {
     std::vector<uint8_t> tail(static_cast<size_t>(tailSize));
     file.seekg(length - tailSize);
     if (!file.read(reinterpret_cast<char*>(tail.data()), tailSize)) return overlapping;
+    tintora::ByteCursor record(tail);
     size_t end = tail.size() - 22 + 1;
-    while (end-- > 0)
-        if (Le32(&tail[end]) == 0x06054b50) break;
+    while (end-- > 0) {
+        record.seek(end);
+        if (record.u32() == 0x06054b50) break;
+    }
     if (end == size_t(-1)) return overlapping;
-    const uint32_t directorySize = Le32(&tail[end + 12]), directoryOffset = Le32(&tail[end + 16]);
+    record.seek(end + 12);
+    const uint32_t directorySize = record.u32(), directoryOffset = record.u32();
     if (uint64_t(directoryOffset) + directorySize > uint64_t(length)) return overlapping;
     std::vector<uint8_t> directory(directorySize);
     file.seekg(directoryOffset);
@@ -132,12 +128,17 @@ std::vector<bool> OverlappingEntries(const std::string& path) {
     };
     std::vector<Span> spans;
     size_t entry = 0;
-    for (size_t at = 0; at + 46 <= directory.size() && Le32(&directory[at]) == 0x02014b50; ++entry) {
-        const uint32_t compressed = Le32(&directory[at + 20]), local = Le32(&directory[at + 42]);
-        const uint16_t nameLength = Le16(&directory[at + 28]);
+    tintora::ByteCursor in(directory);
+    for (; in.remaining() >= 46 && in.u32() == 0x02014b50; ++entry) {
+        in.skip(16); // versions, flags, method, time, date, CRC
+        const uint32_t compressed = in.u32();
+        in.skip(4); // the size once expanded
+        const uint16_t nameLength = in.u16(), extraLength = in.u16(), commentLength = in.u16();
+        in.skip(8); // disk, attributes
+        const uint32_t local = in.u32();
+        in.skip(size_t(nameLength) + extraLength + commentLength);
         if (compressed != 0xffffffff && local != 0xffffffff)
             spans.push_back({local, uint64_t(local) + 30 + nameLength + compressed, entry});
-        at += 46 + nameLength + Le16(&directory[at + 30]) + Le16(&directory[at + 32]);
     }
     overlapping.assign(entry, false);
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
@@ -461,6 +462,14 @@ bool Retriever::RetrieveFile(const std::string& name, const std::string& subfold
         if (FileExists(path)) extractedIwi = path;
     }
     return true;
+}
+
+std::vector<std::string> MissingFiles(TreeItem& tree) {
+    std::vector<std::string> missing;
+    for (const TreeItem* item : FileItems(tree))
+        if (!item->present && !item->fileName.empty())
+            missing.push_back(ItemSubfolder(*item) + "/" + item->fileName);
+    return missing;
 }
 
 Status ConvertIwiBeside(const std::string& iwiPath, bool convertTildes, std::string* ddsPath) {

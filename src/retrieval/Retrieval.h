@@ -38,6 +38,10 @@ struct RetrievalSettings {
 // "materials" (version 14 skins included) or "images"; empty for items that stand for no file.
 std::string ItemSubfolder(const TreeItem& item);
 
+// The files the tree still lacks, each as "subfolder/name", in the order "Retrieve all files"
+// walks them (a file named twice stands twice).
+std::vector<std::string> MissingFiles(TreeItem& tree);
+
 // Every item of the tree whose text is text shows its file as present.
 void MarkPresent(TreeItem& root, const std::string& text);
 

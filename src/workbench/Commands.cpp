@@ -372,7 +372,7 @@ void CCorvaneView::RetrieveAllFiles() {
         const RetrievalSettings settings = session_->RetrievalSettingsFor(scope);
         if (!GameFolderSet(settings)) return;
         // Two passes, a second apart: the second finds what the files of the first name.
-        const Result<TreeItem> tree = session_->RetrieveAllFiles(scope, [this, &giveFocusBack] {
+        Result<TreeItem> tree = session_->RetrieveAllFiles(scope, [this, &giveFocusBack] {
             RefreshTree();
             setEnabled(false);
             QEventLoop wait;
@@ -383,12 +383,9 @@ void CCorvaneView::RetrieveAllFiles() {
         });
         // What the game lacks, in one message.
         QStringList missing;
-        if (tree) {
-            TreeItem root = *tree;
-            for (const TreeItem* item : FileItems(root))
-                if (!item->present && !item->fileName.empty())
-                    missing << FromPath(ItemSubfolder(*item) + "/" + item->fileName);
-        }
+        if (tree)
+            for (const std::string& file : MissingFiles(*tree))
+                missing << FromPath(file);
         missing.removeDuplicates();
         if (!missing.isEmpty()) {
             desktop_.Beep();

@@ -164,6 +164,15 @@ std::map<std::string, std::string> Files(const std::string& folder) {
     return files;
 }
 
+// Model "m" in work, its material mtl_a there and naming the image a_col, which is missing.
+void WriteModelLackingItsImage(const std::string& work) {
+    fixture::Model model = test::SmallModel("m");
+    model.lods[0].materials = {"mtl_a"};
+    fixture::WriteModel(work, model);
+    fixture::WriteFile(work + "/materials/mtl_a",
+                       fixture::MaterialFile({"mtl_a", {{"colorMap", "a_col"}}, ""}));
+}
+
 // An archive whose only entry declares fewer bytes than its stream holds.
 void WriteUnderstatedArchive(const std::string& path, const std::string& entry, size_t bytes,
                              uint32_t declared) {
@@ -223,11 +232,7 @@ TEST(Retrieval, HostileArchives) {
     for (const Case& c : cases) {
         ScratchFolder dir;
         const std::string work = dir / "work", game = dir / "game";
-        fixture::Model model = test::SmallModel("m");
-        model.lods[0].materials = {"mtl_a"};
-        fixture::WriteModel(work, model);
-        fixture::WriteFile(work + "/materials/mtl_a",
-                           fixture::MaterialFile({"mtl_a", {{"colorMap", "a_col"}}, ""}));
+        WriteModelLackingItsImage(work);
         fs::create_directories(game + "/main");
         c.make(game);
         const auto before = Files(dir.path());
@@ -246,11 +251,7 @@ TEST(Retrieval, HostileArchives) {
 TEST(Retrieval, ConvertedTexturesStayInTheWorkingFolder) {
     ScratchFolder dir;
     const std::string work = dir / "mods.iwi/work", game = dir / "game";
-    fixture::Model model = test::SmallModel("m");
-    model.lods[0].materials = {"mtl_a"};
-    fixture::WriteModel(work, model);
-    fixture::WriteFile(work + "/materials/mtl_a",
-                       fixture::MaterialFile({"mtl_a", {{"colorMap", "a_col"}}, ""}));
+    WriteModelLackingItsImage(work);
     WriteArchive(game + "/main/iw_00.iwd", {{"images/a_col.iwi", SmallIwi(1)}});
     test::CliRun run = RunCli({"retrieve", "--game-folder", game, "xmodel/m"}, work);
     EXPECT_EQ(run.status, 0) << run.err;
