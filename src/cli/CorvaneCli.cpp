@@ -73,8 +73,10 @@ std::string Usage() {
     std::string usage = "usage: corvane-cli <command> [options] <descriptor>...\n\ncommands:\n";
     usage += CommandLines(kInfo.command, kInfo.help);
     for (const ExportFormat& format : ExportFormats())
-        usage += CommandLines(format.command, format.help);
+        if (!format.afterRetrieve) usage += CommandLines(format.command, format.help);
     usage += CommandLines(kRetrieve.command, kRetrieve.help);
+    for (const ExportFormat& format : ExportFormats())
+        if (format.afterRetrieve) usage += CommandLines(format.command, format.help);
     return usage + "\n" + kOptionsHelp;
 }
 
