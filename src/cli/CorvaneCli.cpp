@@ -161,7 +161,8 @@ bool IsXmodelExportName(const std::string& name) {
 }
 
 // The names of the files a descriptor's export writes, as far as two descriptors' outputs can
-// meet: the mesh file names of its LODs and its tag report. Letter case is ignored, for the
+// meet: the mesh file names of its LODs and its tag report, or its own name for the formats
+// whose files are named after the model. Letter case is ignored, for the
 // file systems that ignore it.
 std::vector<std::string> OutputNames(const std::string& descriptor, const Options& options) {
     if (options.command == kRetrieve.command) {
@@ -173,10 +174,12 @@ std::vector<std::string> OutputNames(const std::string& descriptor, const Option
         const std::filesystem::path working = std::filesystem::weakly_canonical(folder + "/..", error);
         return {"retrieve:" + (error ? folder + "/.." : working.string())};
     }
-    if (!FindExportFormat(options.command)) return {};
+    const ExportFormat* format = FindExportFormat(options.command);
+    if (!format) return {};
     std::string folder, name;
     SplitDescriptor(descriptor, folder, name);
     std::vector<std::string> names{"tags:" + AsciiLowercase(name)};
+    if (format->namedAfterModel) return {"model:" + AsciiLowercase(name)};
     // Read whole and kept for the run, so that its command reads the descriptor no more.
     (void)ReadSharedFile(ResolveAssetPath(descriptor));
     std::unique_ptr<CXmodel> model =

@@ -104,26 +104,32 @@ LodStep WriteEachLod(ModelExporter& exporter, CXmodel& model, int lod, ExportFai
 // clang-format off
 const ExportFormat kFormats[] = {
     {.command = "obj", .help = "export .obj and .mtl files and the tag report to the obj folder",
-     .actionText = "Export .OBJ", .allLods = true, .exactLod = false, .tagReport = true, .afterRetrieve = false,
+     .actionText = "Export .OBJ", .allLods = true, .exactLod = false, .tagReport = true,
+     .afterRetrieve = false, .namedAfterModel = false,
      .refuse = nullptr, .prepare = nullptr, .writeLod = WriteObjLod},
     {.command = "ma", .help = "export Maya ASCII scenes (.ma) with MEL binding scripts (.mel) and the tag report",
-     .actionText = "Export .MA", .allLods = true, .exactLod = false, .tagReport = true, .afterRetrieve = false,
+     .actionText = "Export .MA", .allLods = true, .exactLod = false, .tagReport = true,
+     .afterRetrieve = false, .namedAfterModel = false,
      .refuse = RefuseMaya, .prepare = AskBindSkin, .writeLod = WriteMaLod},
     {.command = "x", .help = "export one LOD as a DirectX .x file",
-     .actionText = "Export .X", .allLods = false, .exactLod = true, .tagReport = false, .afterRetrieve = false,
+     .actionText = "Export .X", .allLods = false, .exactLod = true, .tagReport = false,
+     .afterRetrieve = false, .namedAfterModel = false,
      .refuse = RefuseX, .prepare = nullptr, .writeLod = WriteXLod},
     {.command = "tags", .help = "write the tag report <name>_tags.html to the obj folder",
-     .actionText = "View tags", .allLods = false, .exactLod = false, .tagReport = true, .afterRetrieve = false,
+     .actionText = "View tags", .allLods = false, .exactLod = false, .tagReport = true,
+     .afterRetrieve = false, .namedAfterModel = false,
      .refuse = nullptr, .prepare = nullptr, .writeLod = nullptr},
     {.command = "xmodel-export",
      .help = "write the mod tools' XMODEL_EXPORT text (version 6) of the LOD, bones in the\n"
              "true bind pose",
-     .actionText = nullptr, .allLods = true, .exactLod = false, .tagReport = false, .afterRetrieve = true,
+     .actionText = nullptr, .allLods = true, .exactLod = false, .tagReport = false,
+     .afterRetrieve = true, .namedAfterModel = true,
      .refuse = nullptr, .prepare = nullptr, .writeLod = WriteEachLod<WriteXmodelExport>},
     {.command = "gltf",
      .help = "write the LOD as glTF 2.0 (.glb): meshes, skeleton and skin, materials with their\n"
              "textures embedded as PNG; metres, +Y up",
-     .actionText = "Export .GLB", .allLods = true, .exactLod = false, .tagReport = false, .afterRetrieve = true,
+     .actionText = "Export .GLB", .allLods = true, .exactLod = false, .tagReport = false,
+     .afterRetrieve = true, .namedAfterModel = true,
      .refuse = nullptr, .prepare = nullptr, .writeLod = WriteEachLod<WriteGltf>},
 };
 // clang-format on

@@ -53,6 +53,7 @@ struct ExportFormat {
     bool exactLod;          // the LOD asked for is loaded even when the model lacks it
     bool tagReport;         // the tag report follows the LODs
     bool afterRetrieve;     // a later format: the usage lists it after the retrieve command
+    bool namedAfterModel;   // LOD files are "<descriptor>_lod<N>", else named after the mesh file
     // A version the format refuses: the failure, its message shown through the reporter when
     // the user is told in a message box. Null: every readable version is taken.
     Status (*refuse)(int versionByte, const std::string& fileName, const ExportOptions& options);

@@ -20,6 +20,14 @@ Status OpenLodOutput(TextFile& out, const ExportSettings& settings, const CXmode
     return OpenOutput(out, settings, model, model.lods[lod].meshFileName, extension);
 }
 
+Status OpenModelLodOutput(TextFile& out, const ExportSettings& settings, const CXmodel& model, int lod,
+                          const char* extension) {
+    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return NoSuchLod(lod);
+    const std::string name =
+        settings.outputName.empty() ? model.fileName + "_lod" + std::to_string(lod) : settings.outputName;
+    return OpenOutput(out, settings, model, name, extension);
+}
+
 Status FinishOutput(TextFile& out, const ExportSettings& settings) {
     Status committed = out.Commit();
     if (committed) settings.report().FileWritten(out.path());

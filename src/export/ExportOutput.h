@@ -31,6 +31,9 @@ struct ExportSettings {
     // Outputs that a later command of the same run writes over: they are reported as written
     // but not written, as the run's result is the same.
     const std::unordered_set<std::string>* writtenLater = nullptr;
+    // The name (without extension) of the one file a model-level writer writes, in place of
+    // "<descriptor>_lod<N>": a whole character is named after its character file.
+    std::string outputName;
 
     Reporter& report() const { return reporter ? *reporter : SilentReporter(); }
 };
@@ -42,6 +45,11 @@ Status OpenOutput(TextFile& out, const ExportSettings& settings, const CXmodel& 
 // OpenOutput for the file named after the LOD's mesh file; fails for a LOD the model lacks.
 Status OpenLodOutput(TextFile& out, const ExportSettings& settings, const CXmodel& model, int lod,
                      const char* extension);
+// OpenOutput for the file of a LOD named after the model, "<descriptor>_lod<N>" (or the
+// settings' outputName): for the formats that hold the model's own materials and skeleton,
+// since models share mesh files with other materials. Fails for a LOD the model lacks.
+Status OpenModelLodOutput(TextFile& out, const ExportSettings& settings, const CXmodel& model, int lod,
+                          const char* extension);
 // Commits the output and reports it written.
 Status FinishOutput(TextFile& out, const ExportSettings& settings);
 

@@ -1,6 +1,7 @@
 #pragma once
 // The writers of the formats that no model slot names, one file each: they write the loaded
-// meshes of one LOD of the model into its obj folder, named after the LOD's mesh file.
+// meshes of one LOD of the model into its obj folder: .X named after the LOD's mesh file, the
+// formats that hold the model's materials and skeleton after the model ("<descriptor>_lod<N>").
 
 #include "ExportOutput.h"
 

@@ -414,8 +414,10 @@ void AddPrimitives(const CXmodel& model, MaterialTable& materialTable, Parts& pa
 }
 
 // The skeleton: a node per bone, its transform relative to its parent's, from the bones'
-// model-space pose; and the skin's inverse bind matrices, which undo that pose.
-void AddSkeleton(const XmodelSkeleton& skeleton, Parts& parts) {
+// model-space pose; and the skin's inverse bind matrices, which undo that pose. A skeleton of
+// several roots hangs them from one node named after the model, unturned at the origin, since
+// a skin's joints must share one root.
+void AddSkeleton(const XmodelSkeleton& skeleton, const std::string& modelName, Parts& parts) {
     const size_t boneCount = skeleton.bones.size();
     BinaryBuffer& buffer = parts.buffer;
     std::vector<std::string>& nodes = parts.nodes;
@@ -441,6 +443,7 @@ void AddSkeleton(const XmodelSkeleton& skeleton, Parts& parts) {
         matrices.insert(matrices.end(), {float(-back[0]), float(-back[1]), float(-back[2]), 1});
     }
     const int firstJoint = parts.primitives.empty() ? 0 : 1;
+    std::vector<std::string> roots;
     for (size_t i = 0; i < boneCount; ++i) {
         const bool root = i < skeleton.rootCount || skeleton.bones[i].parent >= i;
         const size_t parent = root ? i : skeleton.bones[i].parent;
@@ -454,7 +457,7 @@ void AddSkeleton(const XmodelSkeleton& skeleton, Parts& parts) {
             localPosition = Apply(parentInverse, d);
             children[parent].push_back(firstJoint + static_cast<int>(i));
         } else {
-            parts.sceneNodes.push_back(std::to_string(firstJoint + i));
+            roots.push_back(std::to_string(firstJoint + i));
         }
         nodes.push_back("{\"name\":" + JsonString(skeleton.bones[i].name) + ",\"translation\":" +
                         Array(localPosition) + ",\"rotation\":" + Array(ToQuaternion(localRotation)));
@@ -472,7 +475,16 @@ void AddSkeleton(const XmodelSkeleton& skeleton, Parts& parts) {
     std::vector<std::string> jointList;
     for (size_t i = 0; i < boneCount; ++i)
         jointList.push_back(std::to_string(firstJoint + i));
-    parts.skin = "{\"joints\":" + Join(jointList) + ",\"inverseBindMatrices\":" + std::to_string(bind) + "}";
+    parts.skin = "{\"joints\":" + Join(jointList) + ",\"inverseBindMatrices\":" + std::to_string(bind);
+    if (roots.size() > 1) {
+        const std::string common = std::to_string(firstJoint + boneCount);
+        nodes.push_back("{\"name\":" + JsonString(modelName) + ",\"children\":" + Join(roots) + "}");
+        parts.sceneNodes.push_back(common);
+        parts.skin += ",\"skeleton\":" + common;
+    } else {
+        parts.sceneNodes.insert(parts.sceneNodes.end(), roots.begin(), roots.end());
+    }
+    parts.skin += "}";
 }
 
 // The JSON of the parts, padded to a multiple of four bytes.
@@ -522,7 +534,7 @@ GltfDocument BuildGltfDocument(const CXmodel& model, int lod, TextureCache& cach
     MaterialTable materialTable(model, lod, cache, parts);
     materialTable.Decode(model.loadedMeshes.size(), threads);
     AddPrimitives(model, materialTable, parts);
-    if (skinned) AddSkeleton(model.skeleton, parts);
+    if (skinned) AddSkeleton(model.skeleton, model.fileName, parts);
     GltfDocument document;
     document.json = DocumentJson(model, lodRecord, skinned, parts);
     document.bin = std::move(parts.buffer.bytes_);

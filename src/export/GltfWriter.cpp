@@ -12,7 +12,7 @@ namespace corvane {
 
 Status WriteGltf(const ExportSettings& settings, const CXmodel& model, int lod) {
     TextFile out;
-    if (Status opened = OpenLodOutput(out, settings, model, lod, ".glb"); !opened) return opened;
+    if (Status opened = OpenModelLodOutput(out, settings, model, lod, ".glb"); !opened) return opened;
     if (out.superseded()) return FinishOutput(out, settings);
 
     TextureCache localCache;

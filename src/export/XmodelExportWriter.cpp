@@ -104,7 +104,8 @@ void WriteVertices(TextFile& out, std::span<const XmodelMesh> meshes, const Xmod
 
 Status WriteXmodelExport(const ExportSettings& settings, const CXmodel& model, int lod) {
     TextFile out;
-    if (Status opened = OpenLodOutput(out, settings, model, lod, ".XMODEL_EXPORT"); !opened) return opened;
+    if (Status opened = OpenModelLodOutput(out, settings, model, lod, ".XMODEL_EXPORT"); !opened)
+        return opened;
     const XmodelLod& lodRecord = model.lods[lod];
     if (out.superseded()) return FinishOutput(out, settings);
     const std::span<const XmodelMesh> meshes = model.loadedMeshes;

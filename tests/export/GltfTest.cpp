@@ -264,11 +264,11 @@ TEST(Gltf, RealModelsWithoutTheirImages) {
                            "  mtl_usmc_body_sp: usmc_body_sp_col.iwi (missing)\n"),
               std::string::npos)
         << run.err;
-    const Glb body = ReadGlb(work / "obj/body_complete_sp_usmc_mark_nod_lod02.glb");
+    const Glb body = ReadGlb(work / "obj/body_mp_usmc_rifleman_lod0.glb");
     EXPECT_EQ(body.doc["skins"][0]["joints"].size(), 111u);
     ExpectSkinMatchesNodes(body);
     ExpectNormalisedWeights(body);
-    const Glb car = ReadGlb(work / "obj/vehicle_80s_hatch_destructible_mp_LOD01.glb");
+    const Glb car = ReadGlb(work / "obj/vehicle_80s_hatch1_red_destructible_mp_lod0.glb");
     ExpectSkinMatchesNodes(car);
     ExpectNormalisedWeights(car);
     EXPECT_GT(FrontFacing(body), 0.99);
@@ -282,6 +282,67 @@ TEST(Gltf, RealModelsWithoutTheirImages) {
     }
     EXPECT_NEAR(top - bottom, 1.8, 0.25);
     Validate(Glbs(work / "obj"));
+}
+
+// A skeleton of two roots (as effects and vehicle parts have) hangs from one common node, so
+// that the skin's joints share a root; the bones keep their places.
+TEST(Gltf, SkeletonOfSeveralRootsHasOneCommonRoot) {
+    ScratchFolder work;
+    fixture::Model model;
+    model.name = "two_roots";
+    model.skeleton.roots = 2;
+    model.skeleton.bones = {{.name = "tag_origin"}, {.name = "tag_other"}, {.name = "j_child", .parent = 1}};
+    model.skeleton.bones[2].offset = {0, 0, 10};
+    fixture::Lod lod;
+    lod.meshFileName = "two_roots_lod0";
+    lod.materials = {"mtl_a", "mtl_b"};
+    lod.meshes = {fixture::RigidTriangle(0), fixture::RigidTriangle(2)};
+    model.lods = {lod};
+    fixture::WriteModel(work.path(), model);
+    CliRun run = RunCli({"gltf", "xmodel/two_roots"}, work.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Glb glb = ReadGlb(work / "obj/two_roots_lod0.glb");
+    const json& doc = glb.doc;
+    const json& scene = doc["scenes"][0]["nodes"];
+    ASSERT_EQ(scene.size(), 2u); // the mesh and the common root
+    const int root = doc["skins"][0]["skeleton"];
+    EXPECT_EQ(scene[1], root);
+    EXPECT_EQ(doc["nodes"][root]["name"], "two_roots");
+    EXPECT_EQ(doc["nodes"][root]["children"], json::array({1, 2}));
+    EXPECT_FALSE(doc["nodes"][root].contains("translation"));
+    ExpectSkinMatchesNodes(glb);
+    Validate({work / "obj/two_roots_lod0.glb"});
+}
+
+// Models sharing mesh files (camouflage variants) each get files of their own, named after
+// the model and holding its own materials; the formats named after mesh files keep them.
+TEST(Gltf, ModelsSharingMeshFilesWriteFilesOfTheirOwn) {
+    ScratchFolder work;
+    for (const char* name : {"rifle", "rifle_camo"}) {
+        fixture::Model model;
+        model.name = name;
+        model.skeleton.bones = {{.name = "tag_origin"}};
+        fixture::Lod lod;
+        lod.meshFileName = "rifle_mesh";
+        lod.materials = {std::string("mtl_") + name};
+        lod.meshes = {fixture::RigidTriangle(0)};
+        model.lods = {lod};
+        fixture::WriteModel(work.path(), model);
+    }
+    for (const char* command : {"gltf", "xmodel-export"}) {
+        CliRun run = RunCli({command, "xmodel/rifle", "xmodel/rifle_camo"}, work.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string extension = command == std::string("gltf") ? ".glb" : ".XMODEL_EXPORT";
+        EXPECT_EQ(run.out, "xmodel/../obj/rifle_lod0" + extension + "\nxmodel/../obj/rifle_camo_lod0" +
+                               extension + "\n");
+        for (const char* name : {"rifle", "rifle_camo"}) {
+            const std::string text = ReadText(work / ("obj/" + std::string(name) + "_lod0" + extension));
+            EXPECT_NE(text.find(std::string("\"mtl_") + name + "\""), std::string::npos) << name << extension;
+        }
+    }
+    CliRun obj = RunCli({"obj", "xmodel/rifle"}, work.path());
+    EXPECT_EQ(obj.out,
+              "xmodel/../obj/rifle_mesh.mtl\nxmodel/../obj/rifle_mesh.obj\nxmodel/../obj/rifle_tags.html\n");
 }
 
 TEST(GltfTextures, DecodersAndNormalMaps) {

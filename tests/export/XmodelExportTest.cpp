@@ -88,9 +88,9 @@ TEST(XmodelExport, TheM16MatchesTheArtistsExportsOfEveryLod) {
     test::LinkWorkingFolder(dir);
     ASSERT_TRUE(ExportFiles(ExportFormatOf("xmodel-export"), -1, dir / "xmodel", "weapon_m16_mp", {}));
 
-    const std::pair<const char*, const char*> lods[] = {{"weapon_m16_mp_high1", "weapon_m16_mp_high"},
-                                                        {"weapon_m16_mp_med1", "weapon_m16_mp_med"},
-                                                        {"weapon_m16_mp_low1", "weapon_m16_mp_low"}};
+    const std::pair<const char*, const char*> lods[] = {{"weapon_m16_mp_lod0", "weapon_m16_mp_high"},
+                                                        {"weapon_m16_mp_lod1", "weapon_m16_mp_med"},
+                                                        {"weapon_m16_mp_lod2", "weapon_m16_mp_low"}};
     for (const auto& [ours, theirs] : lods) {
         const XmodelExportFile mine = Read(dir / ("obj/" + std::string(ours) + ".XMODEL_EXPORT"));
         const XmodelExportFile artist =
@@ -291,7 +291,7 @@ TEST(XmodelExport, MayaJointsInTheTruePoseAreTheXmodelExportBones) {
         // The first file printed is LOD 0's MEL script, beside its scene.
         const std::string lod0 = fs::path(maya.out.substr(0, maya.out.find('\n'))).stem().string();
         const auto joints = Joints(test::ReadText(dir / ("obj/" + lod0 + ".ma")));
-        const XmodelExportFile bones = Read(dir / ("obj/" + lod0 + ".XMODEL_EXPORT"));
+        const XmodelExportFile bones = Read(dir / ("obj/" + std::string(model) + "_lod0.XMODEL_EXPORT"));
         ASSERT_EQ(joints.size(), bones.bones.size()) << model;
         for (const auto& bone : bones.bones) {
             ASSERT_TRUE(joints.count(bone.name)) << bone.name;
