@@ -66,6 +66,67 @@ std::string SafeEntryPath(const std::string& entry) {
     return path;
 }
 
+// The parts of a path between its slashes, empty ones left out.
+std::vector<std::string> PathParts(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder of parent that name stands for, the games ignoring letter case: name itself when
+// it is a folder there, else the first in byte order of the folders whose names equal it
+// ignoring ASCII case, else name (a folder still to be made).
+std::string FolderNamed(const std::string& parent, const std::string& name) {
+    if (IsFolder(parent + "/" + name)) return name;
+    const std::string folded = AsciiLowercase(name);
+    std::string found;
+    if (DIR* dir = opendir(parent.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string candidate = entry->d_name;
+            if (candidate == "." || candidate == ".." || AsciiLowercase(candidate) != folded) continue;
+            if ((found.empty() || candidate < found) && IsFolder(parent + "/" + candidate)) found = candidate;
+        }
+        closedir(dir);
+    }
+    return found.empty() ? name : found;
+}
+
+// Where an archive entry is written, given its path below the working folder (SafeEntryPath):
+// every folder of it that exists under another letter case is that folder, and the file is the
+// one the model finds (ResolveAssetPath) where one matches ignoring case. An entry that is the
+// file asked for (asked: "subfolder/name", ignoring case) is written, where nothing matches yet,
+// under the asked spelling, so that the model finds it.
+std::string EntryTarget(const std::string& workingFolder, const std::string& relative,
+                        const std::string& asked) {
+    const std::vector<std::string> parts = PathParts(relative), askedParts = PathParts(asked);
+    std::string path = workingFolder;
+    bool asAsked = true;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        asAsked = asAsked && i < askedParts.size() && last == (i + 1 == askedParts.size()) &&
+                  AsciiLowercase(parts[i]) == AsciiLowercase(askedParts[i]);
+        const std::string& spelling = asAsked ? askedParts[i] : parts[i];
+        path = last ? ResolveAssetPath(path + "/" + spelling) : path + "/" + FolderNamed(path, spelling);
+    }
+    return path;
+}
+
+// Whether a file name holds ".iwi" in any letter case: an IWI texture, converted once retrieved.
+bool NamesIwi(const std::string& path) {
+    return AsciiLowercase(FileNamePart(path)).find(".iwi") != std::string::npos;
+}
+
 // A name with a control character (a line feed, a tab, DEL...) could forge lines of what is
 // printed: such entries are never written.
 bool HoldsControlCharacter(const std::string& name) {
@@ -89,11 +150,16 @@ std::string Printable(const std::string& name) {
 }
 
 // The DDS file of an IWI file retrieved: beside it, with the file name's ".iwi" cut (never a
-// folder's, so that the file stays in its folder whatever the folders above are named).
+// folder's, so that the file stays in its folder whatever the folders above are named), in
+// whatever letter case an archive gave it: "A.IWI" becomes "A.dds" as "a.iwi" becomes "a.dds".
 std::string DdsBeside(const std::string& iwiPath, bool convertTildes) {
     const size_t slash = iwiPath.find_last_of('/');
     const size_t start = slash == std::string::npos ? 0 : slash + 1;
-    return iwiPath.substr(0, start) + tintora::DdsPathFor(iwiPath.substr(start), convertTildes);
+    std::string name = iwiPath.substr(start);
+    // The first ".iwi" ignoring case is spelt as DdsPathFor cuts it: no exact one comes before.
+    if (const size_t at = AsciiLowercase(name).find(".iwi"); at != std::string::npos)
+        name.replace(at, 4, ".iwi");
+    return iwiPath.substr(0, start) + tintora::DdsPathFor(name, convertTildes);
 }
 
 // Which entries of a ZIP file share their bytes with another (by the central directory's order,
@@ -342,7 +408,8 @@ bool Retriever::ExtractFromArchives(const std::string& name, const std::string& 
                                                entry.path + "\" would lead outside the working folder.");
                 continue;
             }
-            const std::string target = settings_.workingFolder + "/" + relative;
+            // Into the folders and over the file already there under another letter case.
+            const std::string target = EntryTarget(settings_.workingFolder, relative, subfolder + "/" + name);
             if (!overwrite && FileExists(target)) continue;
             zip_stat_t stat;
             if (zip_stat_index(archive.zip, entry.index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
@@ -397,6 +464,7 @@ bool Retriever::ExtractFromArchives(const std::string& name, const std::string& 
                                             : " could not be opened in the archive."));
                 continue;
             }
+            ForgetAssetListings(); // the next entry's target is looked for among what is there now
             settings_.report().FileWritten(target);
             if (std::find(extracted_.begin(), extracted_.end(), target) == extracted_.end())
                 extracted_.push_back(target);
@@ -442,7 +510,7 @@ void Retriever::RetrieveItem(TreeItem& root, const TreeItem& item) {
     MarkPresent(root, text);
     // Every IWI texture the extraction brought is converted; the IWI file stays.
     for (const std::string& path : extracted_) {
-        if (path.find(".iwi") == std::string::npos) continue;
+        if (!NamesIwi(path)) continue;
         std::string ddsPath;
         if (Status converted = ConvertIwiBeside(path, settings_.convertTildes, &ddsPath))
             settings_.report().FileWritten(ddsPath);
@@ -457,7 +525,7 @@ bool Retriever::RetrieveFile(const std::string& name, const std::string& subfold
     extractedIwi.clear();
     if (FindInGameRaw(name, subfolder)) return true;
     if (!ExtractFromArchives(name, subfolder, false)) return false;
-    if (name.find(".iwi") != std::string::npos) {
+    if (NamesIwi(name)) {
         const std::string path = ResolveAssetPath(settings_.workingFolder + "/images/" + name);
         if (FileExists(path)) extractedIwi = path;
     }

@@ -48,8 +48,8 @@ void MarkPresent(TreeItem& root, const std::string& text);
 class Archives;
 
 // Converts an IWI texture of the working folder to DDS beside it: the file name's ".iwi" cut
-// (never a folder's), '~' turned into '_' in the name with convertTildes. Fails with the
-// conversion's text; ddsPath is where it wrote.
+// in any letter case (never a folder's), '~' turned into '_' in the name with convertTildes.
+// Fails with the conversion's text; ddsPath is where it wrote.
 Status ConvertIwiBeside(const std::string& iwiPath, bool convertTildes, std::string* ddsPath = nullptr);
 
 // "Retrieve all files": every missing file of the model's tree retrieved (RetrieveItem), the
@@ -73,7 +73,10 @@ class Retriever {
 
     // Extracts from every archive, in name order, each entry whose file name starts with name
     // (ignoring ASCII case), below the working folder with its archive folders; overwrite
-    // replaces files already there. Whether subfolder/name is there afterwards.
+    // replaces files already there. As in the games, letter case does not tell names apart: a
+    // folder or file the working folder has under another case is the entry's, and the entry
+    // that is subfolder/name is otherwise written under that spelling. Whether subfolder/name
+    // is there afterwards.
     bool ExtractFromArchives(const std::string& name, const std::string& subfolder, bool overwrite);
 
     // One missing item of "Retrieve all files": the raw folder first, then the archives

@@ -57,7 +57,7 @@ TEST(Retrieval, FetchesWhatIsMissingFromTheRawFolderAndTheArchives) {
     test::CliRun run = RunCli({"retrieve", "--game-folder", game, "xmodel/m"}, work);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "xmodel/../xmodelparts/m_lod0\n"
-                       "xmodel/../xmodelsurfs/M_LOD0\n"
+                       "xmodel/../xmodelsurfs/m_lod0\n"
                        "xmodel/../materials/mtl_a\n"
                        "xmodel/../images/a_col.iwi\n"
                        "xmodel/../images/a_col.iwi\n"
@@ -245,6 +245,143 @@ TEST(Retrieval, HostileArchives) {
         EXPECT_EQ(run.out, "") << c.what;
         EXPECT_EQ(Files(dir.path()), before) << c.what; // nothing written, no temporary file left
     }
+}
+
+// The games ignore letter case: an archive's "IMAGES/A_Col.IWI" is the model's images/a_col.iwi,
+// written into the working folder's images folder, or into one made under that name.
+TEST(Retrieval, ArchiveNamesOfAnotherLetterCase) {
+    for (const bool imagesFolderExists : {true, false}) {
+        ScratchFolder dir;
+        const std::string work = dir / "work", game = dir / "game";
+        WriteModelLackingItsImage(work);
+        if (imagesFolderExists) test::WriteText(work + "/images/other.iwi", "other");
+        WriteArchive(game + "/main/iw_00.iwd", {{"IMAGES/A_Col.IWI", SmallIwi(1)}});
+        test::CliRun run = RunCli({"retrieve", "--game-folder", game, "xmodel/m"}, work);
+        const std::string with = imagesFolderExists ? "images folder" : "no images folder";
+        EXPECT_EQ(run.status, 0) << with << ": " << run.err; // nothing missing
+        EXPECT_EQ(run.err, "") << with;
+        EXPECT_EQ(run.out, "xmodel/../images/a_col.iwi\n"
+                           "xmodel/../images/a_col.dds\n")
+            << with;
+        const std::vector<uint8_t> iwi = SmallIwi(1);
+        EXPECT_EQ(test::ReadText(work + "/images/a_col.iwi"), std::string(iwi.begin(), iwi.end())) << with;
+        EXPECT_TRUE(test::Exists(work + "/images/a_col.dds")) << with;
+        EXPECT_FALSE(fs::exists(work + "/IMAGES")) << with;
+    }
+}
+
+namespace {
+
+// A folder's files with their bytes and its folders ("name/"), by path below it.
+std::map<std::string, std::string> Listing(const std::string& folder) {
+    std::map<std::string, std::string> listing = Files(folder);
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_directory()) listing[fs::relative(entry.path(), folder).string() + "/"] = "";
+    return listing;
+}
+
+} // namespace
+
+// Where the entries that images/a_col.iwi brings land: each row the working folder before
+// ("name/" a folder, else a file holding "old"), the archive's entries (each holding "new"),
+// and the working folder after.
+TEST(Retrieval, EntriesTakeTheWorkingFoldersLetterCase) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> before;
+        std::vector<std::string> entries;
+        bool overwrite;
+        std::map<std::string, std::string> after;
+        bool found;
+    } cases[] = {
+        {"every folder level there under another case",
+         {"images/hi/"},
+         {"IMAGES/Hi/a_col.iwi"},
+         true,
+         {{"images/", ""}, {"images/hi/", ""}, {"images/hi/a_col.iwi", "new"}},
+         false},
+        {"the folder the model looks in before another spelt as the entry",
+         {"IMAGES/", "images/"},
+         {"IMAGES/A_COL.iwi"},
+         true,
+         {{"IMAGES/", ""}, {"images/", ""}, {"images/a_col.iwi", "new"}},
+         true},
+        {"a file is not taken for a folder of its name",
+         {"IMAGES"},
+         {"Images/A_COL.iwi"},
+         true,
+         {{"IMAGES", "old"}, {"images/", ""}, {"images/a_col.iwi", "new"}},
+         true},
+        {"a file there under another case is kept without overwriting",
+         {"images/A_Col.IWI"},
+         {"Images/a_col.iwi"},
+         false,
+         {{"images/", ""}, {"images/A_Col.IWI", "old"}},
+         true},
+        {"other entries keep their spelling where nothing matches",
+         {"other/"},
+         {"IMAGES/A_Col.IWI.Bak", "OTHER/New/A_Col.iwi"},
+         true,
+         {{"images/", ""},
+          {"images/A_Col.IWI.Bak", "new"},
+          {"other/", ""},
+          {"other/New/", ""},
+          {"other/New/A_Col.iwi", "new"}},
+         false},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder dir;
+        const std::string work = dir / "work";
+        fs::create_directories(work);
+        for (const std::string& path : c.before) {
+            if (path.back() == '/')
+                fs::create_directories(work + "/" + path);
+            else
+                test::WriteText(work + "/" + path, "old");
+        }
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
+        for (const std::string& entry : c.entries)
+            entries.push_back({entry, Bytes("new")});
+        WriteArchive(dir / "game/main/iw_00.iwd", entries);
+        CapturingReporter reporter;
+        RetrievalSettings settings;
+        settings.modelVersion = 25;
+        settings.gameFolder = dir / "game";
+        settings.workingFolder = work;
+        settings.reporter = &reporter;
+        EXPECT_EQ(Retriever(settings).ExtractFromArchives("a_col.iwi", "images", c.overwrite), c.found)
+            << c.what;
+        EXPECT_EQ(Listing(work), c.after) << c.what;
+        EXPECT_EQ(reporter.messages, std::vector<std::string>{}) << c.what;
+    }
+}
+
+// The texture the model finds is replaced under its own name, ".IWI" included, and converted
+// as one named ".iwi" is.
+TEST(Retrieval, ATextureSpeltInCapitalsIsReplacedAndConverted) {
+    ScratchFolder dir;
+    const std::string work = dir / "work";
+    test::WriteText(work + "/images/A_Col.IWI", "old");
+    WriteArchive(dir / "game/main/iw_00.iwd", {{"images/a_col.iwi", SmallIwi(1)}});
+    CapturingReporter reporter;
+    RetrievalSettings settings;
+    settings.modelVersion = 25;
+    settings.gameFolder = dir / "game";
+    settings.workingFolder = work;
+    settings.reporter = &reporter;
+    // A tree built before the texture came: it still shows it missing.
+    TreeItem root;
+    root.kind = TreeItem::Kind::Model;
+    root.Add("a_col.iwi", TreeItem::Kind::Image).fileName = "a_col.iwi";
+    Retriever(settings).RetrieveItem(root, root.children[0]);
+    EXPECT_TRUE(root.children[0].present);
+    EXPECT_EQ(reporter.messages, std::vector<std::string>{});
+    EXPECT_EQ(reporter.written,
+              (std::vector<std::string>{work + "/images/A_Col.IWI", work + "/images/A_Col.dds"}));
+    const std::vector<uint8_t> iwi = SmallIwi(1);
+    EXPECT_EQ(Files(work), (std::map<std::string, std::string>{
+                               {"images/A_Col.IWI", std::string(iwi.begin(), iwi.end())},
+                               {"images/A_Col.dds", test::ReadText(work + "/images/A_Col.dds")}}));
 }
 
 // A working folder below a folder whose name holds ".iwi": the DDS goes beside its texture.
