@@ -245,8 +245,14 @@ class MaterialTable {
         const auto maps = MapsOf(m);
         const int colour = Texture(maps[0].first, maps[0].second, m.name);
         const int normal = Texture(maps[1].first, maps[1].second, m.name);
-        std::string json =
-            "{\"name\":" + JsonString(m.name) + ",\"doubleSided\":true,\"pbrMetallicRoughness\":{";
+        // Culled back faces are glTF's default, so only a two-sided material says so.
+        std::string json = "{\"name\":" + JsonString(m.name);
+        if (!m.cullsBackFaces) json += ",\"doubleSided\":true";
+        if (m.alphaMode == CMaterial::AlphaMode::Mask)
+            json += ",\"alphaMode\":\"MASK\",\"alphaCutoff\":" + Number(m.alphaCutoff);
+        else if (m.alphaMode == CMaterial::AlphaMode::Blend)
+            json += ",\"alphaMode\":\"BLEND\"";
+        json += ",\"pbrMetallicRoughness\":{";
         if (colour >= 0) json += "\"baseColorTexture\":{\"index\":" + std::to_string(colour) + "},";
         json += "\"metallicFactor\":0,\"roughnessFactor\":1}";
         if (normal >= 0) json += ",\"normalTexture\":{\"index\":" + std::to_string(normal) + "}";

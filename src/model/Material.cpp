@@ -11,10 +11,24 @@ namespace corvane {
 
 namespace {
 
-// Material file layout: two name offsets, a block that is not used (its size is the
+// Material file layout: two name offsets, a block that is passed over (its size is the
 // generation's), then the table counts and offsets.
 constexpr size_t kTextureEntrySize = 12;
 constexpr size_t kMaxNameLength = 255;
+
+// In version 25 files that block holds at 0x28 the first word of the state bits the game
+// draws the material with:
+//   bits 0-3    source blend factor       (1 zero, 2 one, 5 source alpha)
+//   bits 4-7    destination blend factor  (1 zero, 6 inverse source alpha)
+//   bits 8-10   blend operation           (0 none, 1 add)
+//   bit 11      alpha test off
+//   bits 12-13  alpha test                (1 alpha > 0, 2 alpha < 128, 3 alpha >= 128)
+//   bits 14-15  culling                   (1 none, 2 back faces, 3 front faces)
+constexpr size_t kStateBitsOffset = 0x28;
+constexpr uint32_t kBlendSourceAlpha = 5, kBlendInverseSourceAlpha = 6, kBlendOpAdd = 1;
+constexpr uint32_t kAlphaTestOff = 1u << 11;
+constexpr uint32_t kAlphaAboveZero = 1, kAlphaAtLeastHalf = 3;
+constexpr uint32_t kCullBack = 2;
 
 const char* const kMapKeys[][2] = {
     {"ColorMap", "colorMap"},
@@ -31,6 +45,30 @@ std::string NameAt(std::span<const uint8_t> file, uint32_t offset) {
     ByteReader r(file);
     r.seek(offset);
     return r.cstring(kMaxNameLength);
+}
+
+// The alpha mode and culling of a version 25 material from its state bits. What cannot be
+// said in those terms keeps the defaults, so that everything the game draws stays visible:
+// other blends (additive ones among them), the test for alpha below 128 and front-face culling.
+void ReadStateBits(std::span<const uint8_t> file, CMaterial& material) {
+    ByteReader r(file);
+    r.seek(kStateBitsOffset);
+    const uint32_t bits = r.u32();
+    if (r.overrun()) return;
+    const uint32_t source = bits & 0xf, destination = (bits >> 4) & 0xf, op = (bits >> 8) & 0x7;
+    const uint32_t alphaTest = (bits & kAlphaTestOff) ? 0 : (bits >> 12) & 0x3;
+    if (source == kBlendSourceAlpha && destination == kBlendInverseSourceAlpha && op == kBlendOpAdd) {
+        material.alphaMode = CMaterial::AlphaMode::Blend;
+    } else if (alphaTest == kAlphaAtLeastHalf) {
+        material.alphaMode = CMaterial::AlphaMode::Mask;
+        material.alphaCutoff = 0.5; // 127/255 is cut, 128/255 drawn
+    } else if (alphaTest == kAlphaAboveZero) {
+        // Half the least alpha above zero (1/255): only alpha 0 is cut, however a viewer
+        // rounds or filters the 8-bit values.
+        material.alphaMode = CMaterial::AlphaMode::Mask;
+        material.alphaCutoff = 0.002;
+    }
+    material.cullsBackFaces = ((bits >> 14) & 0x3) == kCullBack;
 }
 
 } // namespace
@@ -95,6 +133,7 @@ void CMaterial::Decode(std::span<const uint8_t> file, int version, const std::st
         return;
     }
     name = NameAt(file, nameOffset);
+    if (version == kVersionCoD4) ReadStateBits(file, *this);
 
     ByteReader table(file);
     table.seek(textureTable);

@@ -54,6 +54,14 @@ class CMaterial {
     std::string name;
     MaterialMaps maps; // map name -> image file name with ".dds" or ".iwi"
 
+    // How the game draws the material's surfaces, as its version 25 file says. Every other
+    // material, and a file whose state bits say nothing known, keeps the defaults: opaque and
+    // seen from both sides.
+    enum class AlphaMode { Opaque, Mask, Blend };
+    AlphaMode alphaMode = AlphaMode::Opaque;
+    double alphaCutoff = 0;      // Mask: the least alpha (0 to 1) that is drawn
+    bool cullsBackFaces = false; // only the front faces are drawn
+
     // Fills the material from the bytes of its file (the constructor's work after reading it).
     void Decode(std::span<const uint8_t> file, int version, const std::string& listedName,
                 const std::string& imagesFolder, const ModelSettings& settings);

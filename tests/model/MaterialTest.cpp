@@ -136,3 +136,81 @@ TEST(Material, DamagedFilesNameNoMapsAndNothingOutsideTheFile) {
         EXPECT_EQ(m.name, c.name) << c.what;
     }
 }
+
+namespace {
+
+// A material file whose state bits (the word at 0x28) are the given ones.
+std::vector<uint8_t> WithStateBits(const Material& material, uint32_t bits) {
+    std::vector<uint8_t> bytes = fixture::MaterialFile(material);
+    for (int i = 0; i < 4; ++i)
+        bytes[0x28 + i] = static_cast<uint8_t>(bits >> (8 * i));
+    return bytes;
+}
+
+CMaterial DecodeBytes(const std::vector<uint8_t>& bytes, int version) {
+    CMaterial m;
+    m.Decode(bytes, version, "listed", "/nonexistent/images/", ModelSettings{});
+    return m;
+}
+
+constexpr auto kOpaque = CMaterial::AlphaMode::Opaque;
+constexpr auto kMask = CMaterial::AlphaMode::Mask;
+constexpr auto kBlend = CMaterial::AlphaMode::Blend;
+
+} // namespace
+
+TEST(Material, Version25StateBitsGiveTheAlphaModeAndCulling) {
+    struct Case {
+        const char* what;
+        uint32_t bits;
+        CMaterial::AlphaMode mode;
+        double cutoff;
+        bool cullsBack;
+    } cases[] = {
+        // The words of the game's own files.
+        {"opaque", 0x08128812, kOpaque, 0, true},
+        {"glass: source alpha, inverse source alpha, add", 0x08128965, kBlend, 0, true},
+        {"pine: alpha at least 128", 0x0812b012, kMask, 0.5, true},
+        // The other values of the fields.
+        {"alpha above 0", 0x08129012, kMask, 0.002, true},
+        {"alpha test bits while the test is off", 0x0812b812, kOpaque, 0, true},
+        {"alpha below 128 cannot be said: drawn whole", 0x0812a012, kOpaque, 0, true},
+        {"blend factors while blending is off", 0x08128865, kOpaque, 0, true},
+        {"additive (one, one) is no alpha blend", 0x08128922, kOpaque, 0, true},
+        {"blended and alpha-tested blends", 0x0812b165, kBlend, 0, true},
+        {"two-sided", 0x08124812, kOpaque, 0, false},
+        {"two-sided and alpha-tested", 0x08127012, kMask, 0.5, false},
+        {"front faces culled: drawn from both sides", 0x0812c812, kOpaque, 0, false},
+        {"nothing known (the sample's files)", 0, kOpaque, 0, false},
+    };
+    for (const Case& c : cases) {
+        CMaterial m = DecodeBytes(WithStateBits({"mtl_x", {{"colorMap", "x_col"}}, "fb"}, c.bits), 25);
+        EXPECT_EQ(m.alphaMode, c.mode) << c.what;
+        EXPECT_EQ(m.alphaCutoff, c.cutoff) << c.what;
+        EXPECT_EQ(m.cullsBackFaces, c.cullsBack) << c.what;
+        EXPECT_EQ(m.name, "mtl_x") << c.what;
+        EXPECT_EQ(m.GetColorMap(), "x_col.iwi") << c.what;
+    }
+}
+
+TEST(Material, OtherGenerationsAndDamagedFilesKeepOpaqueAndTwoSided) {
+    const uint32_t blendedCullBack = 0x08128965;
+    std::vector<uint8_t> shortFile = WithStateBits({"mtl_x", {}, "fb"}, blendedCullBack);
+    shortFile.resize(0x2c); // the state bits are there, the table counts are not
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int version;
+        std::string name;
+    } cases[] = {
+        {"version 20", WithStateBits({"mtl_x", {}, "fb", 20}, blendedCullBack), 20, "mtl_x"},
+        {"version 62", WithStateBits({"mtl_x", {}, "fb", 62}, blendedCullBack), 62, "mtl_x"},
+        {"short version 25 file", shortFile, 25, "listed"},
+    };
+    for (const Case& c : cases) {
+        CMaterial m = DecodeBytes(c.bytes, c.version);
+        EXPECT_EQ(m.alphaMode, kOpaque) << c.what;
+        EXPECT_FALSE(m.cullsBackFaces) << c.what;
+        EXPECT_EQ(m.name, c.name) << c.what;
+    }
+}
