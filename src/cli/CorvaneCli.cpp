@@ -7,6 +7,7 @@
 
 #include "export/ExportFormats.h"
 #include "export/GltfTextures.h"
+#include "model/CharacterFile.h"
 #include "model/FileIo.h"
 #include "model/ModelFactory.h"
 #include "model/PropertyTree.h"
@@ -56,7 +57,11 @@ const char* const kOptionsHelp =
     "  --item-list FILE      the item list to read instead of ./itemdb.txt\n"
     "  --json                info: print JSON\n"
     "  --game-folder DIR     retrieve: the game of the model's generation (holds main, and raw)\n"
-    "  --retrieve-limit MB   retrieve: what one model's retrieval may extract in all (default 2048)\n";
+    "  --retrieve-limit MB   retrieve: what one model's retrieval may extract in all (default 2048)\n"
+    "  --attach DESCRIPTOR   gltf, xmodel-export, obj, ma: join another model as the game attaches it\n"
+    "                        (bones of one name are one bone); repeatable\n"
+    "  --character FILE.gsc  gltf: the whole character a character file puts together, as\n"
+    "                        <character>.glb (no descriptor)\n";
 
 // One command's lines of the usage: its help after its name, continued lines aligned.
 std::string CommandLines(const char* command, const char* help) {
@@ -89,6 +94,7 @@ struct Options {
     bool bindSkin = false;
     std::string gameFolder;
     int retrieveLimitMb = 2048;
+    std::string character;
     ExportOptions exportOptions;
     std::vector<std::string> descriptors;
 };
@@ -294,6 +300,12 @@ int ParseArguments(int argc, char** argv, Options& options) {
         } else if (arg == "--retrieve-limit") {
             if (i + 1 >= argc || !ParseInt(argv[++i], options.retrieveLimitMb) || options.retrieveLimitMb < 1)
                 return UsageError("--retrieve-limit takes a number of megabytes (1, 2, ...)");
+        } else if (arg == "--attach") {
+            if (i + 1 >= argc) return UsageError("--attach takes a descriptor");
+            e.attachments.push_back({argv[++i], ""});
+        } else if (arg == "--character") {
+            if (i + 1 >= argc) return UsageError("--character takes a character file (.gsc)");
+            options.character = argv[++i];
         } else if (arg == "--game-folder") {
             if (i + 1 >= argc) return UsageError("--game-folder takes a folder");
             options.gameFolder = argv[++i];
@@ -333,6 +345,15 @@ int ParseArguments(int argc, char** argv, Options& options) {
             options.descriptors.push_back(arg);
         }
     }
+    static const std::unordered_set<std::string> kAttaching = {"gltf", "xmodel-export", "obj", "ma"};
+    if (!e.attachments.empty() && !kAttaching.count(options.command))
+        return UsageError("--attach goes with gltf, xmodel-export, obj and ma");
+    if (!options.character.empty()) {
+        if (options.command != "gltf") return UsageError("--character goes with gltf");
+        if (!options.descriptors.empty()) return UsageError("--character takes no descriptor");
+        if (options.all) return UsageError("--character writes one LOD (--lod N), not --all");
+        return 0;
+    }
     if (options.descriptors.empty()) return UsageError("no descriptor given");
     if (options.command == kRetrieve.command && options.gameFolder.empty())
         return UsageError("retrieve takes the game's folder (--game-folder DIR)");
@@ -344,6 +365,20 @@ int ParseArguments(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
     Options options;
     if (int status = ParseArguments(argc, argv, options); status != 0) return status < 0 ? 0 : status;
+    if (!options.character.empty()) {
+        // The character's body is the one descriptor, the rest attached to it; one file.
+        auto character = ReadCharacterFile(options.character);
+        if (!character) {
+            std::fprintf(stderr, "corvane-cli: %s\n", character.error().c_str());
+            return 1;
+        }
+        for (const std::string& note : character->notes)
+            std::fprintf(stderr, "%s\n", note.c_str());
+        options.descriptors = {character->body};
+        ExportOptions& e = options.exportOptions;
+        e.attachments.insert(e.attachments.begin(), character->attachments.begin(), character->attachments.end());
+        e.writer.outputName = character->name;
+    }
 
     // Descriptors whose exports write the same files run one after another in the order given;
     // the others run in parallel. Either way the result is that of running them one at a time.

@@ -31,18 +31,26 @@ Result<std::unique_ptr<CXmodel>> LoadModel(int versionByte, const std::string& x
     return model;
 }
 
-bool LoadLod(CXmodel& model, int lod, ExportFailures& failures) {
-    Status loaded = model.LoadSurfaces(lod, false);
-    if (!loaded) failures.AddLodFailure(lod, loaded);
-    return loaded.ok();
+// Loads the LOD and joins the attached models' meshes onto it.
+bool LoadLod(LodWork& work, int lod) {
+    Status loaded = work.model.LoadSurfaces(lod, false);
+    if (!loaded) {
+        work.failures.AddLodFailure(lod, loaded);
+        return false;
+    }
+    for (AttachedModel& attached : work.attached)
+        work.failures.Add(JoinLod(work.model, lod, attached));
+    return true;
 }
 
 // OBJ: how a LOD that fails is handled is the generation's.
-LodStep WriteObjLod(ModelExporter& exporter, CXmodel& model, int lod, ExportFailures& failures) {
+LodStep WriteObjLod(LodWork& work, int lod) {
+    CXmodel& model = work.model;
+    ExportFailures& failures = work.failures;
     switch (GenerationOrNone(model.version).objLodPolicy) {
     case ObjLodPolicy::LoadsItself: {
         failures.Add(model.WriteMtl(lod));
-        Status written = exporter.WriteObjUO(model, lod);
+        Status written = work.exporter.WriteObjUO(model, lod);
         if (!written && model.loadedMeshCount == 0)
             failures.AddLodFailure(lod, written);
         else
@@ -51,12 +59,12 @@ LodStep WriteObjLod(ModelExporter& exporter, CXmodel& model, int lod, ExportFail
     }
     case ObjLodPolicy::MtlFirst:
         failures.Add(model.WriteMtl(lod));
-        if (LoadLod(model, lod, failures)) failures.Add(model.WriteObj(lod, model.loadedMeshes));
+        if (LoadLod(work, lod)) failures.Add(model.WriteObj(lod, model.loadedMeshes));
         return LodStep::Next;
     case ObjLodPolicy::StopAtFailed:
         break;
     }
-    if (!LoadLod(model, lod, failures)) return LodStep::Stop;
+    if (!LoadLod(work, lod)) return LodStep::Stop;
     failures.Add(model.WriteMtl(lod));
     failures.Add(model.WriteObj(lod, model.loadedMeshes));
     return LodStep::Next;
@@ -75,9 +83,9 @@ void AskBindSkin(CXmodel& model, const ExportOptions& options) {
 }
 
 // A LOD that fails stops the export; what was written for earlier LODs stays.
-LodStep WriteMaLod(ModelExporter&, CXmodel& model, int lod, ExportFailures& failures) {
-    if (!LoadLod(model, lod, failures)) return LodStep::Stop;
-    failures.Add(model.WriteMa(lod, model.loadedMeshes));
+LodStep WriteMaLod(LodWork& work, int lod) {
+    if (!LoadLod(work, lod)) return LodStep::Stop;
+    work.failures.Add(work.model.WriteMa(lod, work.model.loadedMeshes));
     return LodStep::Next;
 }
 
@@ -88,16 +96,16 @@ Status RefuseX(int versionByte, const std::string& fileName, const ExportOptions
                 " models only; " + fileName + " is of version " + std::to_string(versionByte) + ".");
 }
 
-LodStep WriteXLod(ModelExporter& exporter, CXmodel& model, int lod, ExportFailures& failures) {
-    if (!LoadLod(model, lod, failures)) return LodStep::Stop;
-    failures.Add(WriteX(exporter.settings(), model, lod));
+LodStep WriteXLod(LodWork& work, int lod) {
+    if (!LoadLod(work, lod)) return LodStep::Stop;
+    work.failures.Add(WriteX(work.exporter.settings(), work.model, lod));
     return LodStep::Next;
 }
 
 // Formats written LOD by LOD: a LOD that fails is reported and the others are still written.
 template <Status (*Write)(const ExportSettings&, const CXmodel&, int)>
-LodStep WriteEachLod(ModelExporter& exporter, CXmodel& model, int lod, ExportFailures& failures) {
-    if (LoadLod(model, lod, failures)) failures.Add(Write(exporter.settings(), model, lod));
+LodStep WriteEachLod(LodWork& work, int lod) {
+    if (LoadLod(work, lod)) work.failures.Add(Write(work.exporter.settings(), work.model, lod));
     return LodStep::Next;
 }
 
@@ -178,15 +186,21 @@ Status ExportFiles(const ExportFormat& format, int lodSelection, const std::stri
     CXmodel& model = **loaded;
     ModelExporter exporter(options.writer);
     model.AttachWriter(&exporter);
+    std::vector<AttachedModel> attached;
+    for (const Attachment& attachment : options.attachments) {
+        auto joined = JoinSkeleton(model, attachment, options.isCoD5);
+        if (!joined) return Fail(joined.error());
+        attached.push_back(std::move(*joined));
+    }
     if (format.prepare) format.prepare(model, options);
 
+    LodWork work{exporter, model, attached, failures};
     if (format.writeLod && format.exactLod) {
-        if (format.writeLod(exporter, model, lodSelection, failures) == LodStep::Stop)
-            return failures.Result();
+        if (format.writeLod(work, lodSelection) == LodStep::Stop) return failures.Result();
     } else if (format.writeLod) {
         for (int i = 0; i < model.lodCount; ++i) {
             if (lodSelection != -1 && lodSelection != i) continue;
-            if (format.writeLod(exporter, model, i, failures) == LodStep::Stop) return failures.Result();
+            if (format.writeLod(work, i) == LodStep::Stop) return failures.Result();
         }
     }
     if (format.tagReport) failures.Add(model.WriteTagReport(fileName));

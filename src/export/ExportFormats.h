@@ -11,10 +11,13 @@
 
 #include "ModelExporter.h"
 
+#include "model/Attach.h"
+
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -22,6 +25,8 @@ struct ExportOptions {
     ModelSettings model;
     ExportSettings writer;
     bool isCoD5 = false;
+    // Models joined onto the descriptor's as the game attaches them, in order.
+    std::vector<Attachment> attachments;
     // Answers "Do you want the skin bound to the skeleton?" (asked by the Maya export when the
     // skeleton has two bones or more); none answers No.
     std::function<bool()> askBindSkin;
@@ -45,6 +50,15 @@ class ExportFailures {
 // After a LOD: go on with the next, or end the export here (without the tag report).
 enum class LodStep { Next, Stop };
 
+// What a format's LOD writer works with: the loaded model, its writer, the models attached to
+// it and the command's failures.
+struct LodWork {
+    ModelExporter& exporter;
+    CXmodel& model;
+    std::vector<AttachedModel>& attached;
+    ExportFailures& failures;
+};
+
 struct ExportFormat {
     const char* command;    // the corvane-cli command
     const char* help;       // its text in the usage, after the command
@@ -60,7 +74,7 @@ struct ExportFormat {
     // Before the LODs: the model read, the questions asked.
     void (*prepare)(CXmodel& model, const ExportOptions& options);
     // Loads and writes one LOD; null for a format of the model alone.
-    LodStep (*writeLod)(ModelExporter& exporter, CXmodel& model, int lod, ExportFailures& failures);
+    LodStep (*writeLod)(LodWork& work, int lod);
 };
 
 // Every export format, in the order the command line lists them.

@@ -56,6 +56,7 @@ struct Generation {
     bool exportsX;
     bool mayaBindKeepsRotation; // joints carry their rotation while a rigid mesh is bound to them
     ObjLodPolicy objLodPolicy;
+    bool attaches; // models join as the game attaches them (--attach, characters)
     PreviewKind previewKind;
 
     // A fresh model of the generation's class.

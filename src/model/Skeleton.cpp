@@ -132,38 +132,41 @@ void RotateByQuaternion(const double q[4], const double v[3], double out[3]) {
     out[2] = v[2] + 2 * (w * cz + ccz);
 }
 
-void PlaceBonesTruePose(XmodelSkeleton& skeleton) {
-    for (size_t i = 0; i < skeleton.bones.size(); ++i) {
-        XmodelBone& bone = skeleton.bones[i];
-        if (i < skeleton.rootCount) {
-            for (double& p : bone.truePosition)
-                p = 0;
-            bone.trueRotation[0] = bone.trueRotation[1] = bone.trueRotation[2] = 0;
-            bone.trueRotation[3] = 1;
-            continue;
-        }
-        double own[4] = {bone.rawRotation[0] * kRawRotationScale, bone.rawRotation[1] * kRawRotationScale,
-                         bone.rawRotation[2] * kRawRotationScale, 0};
-        own[3] = std::sqrt(std::fabs(1 - own[0] * own[0] - own[1] * own[1] - own[2] * own[2]));
-        {
-            const double x = own[0], y = own[1], z = own[2], w = own[3];
-            constexpr double kDegrees = 180 / 3.14159265358979323846;
-            bone.trueAngles[0] = std::atan2(2 * (w * x + y * z), 1 - 2 * (x * x + y * y)) * kDegrees;
-            bone.trueAngles[1] = std::asin(std::clamp(2 * (w * y - z * x), -1.0, 1.0)) * kDegrees;
-            bone.trueAngles[2] = std::atan2(2 * (w * z + x * y), 1 - 2 * (y * y + z * z)) * kDegrees;
-        }
-        // A parent after its child is not placed yet; such a bone hangs from the origin.
-        const XmodelBone* parent = bone.parent < i ? &skeleton.bones[bone.parent] : nullptr;
-        static const double kOrigin[3] = {0, 0, 0}, kUnturned[4] = {0, 0, 0, 1};
-        const double* parentRotation = parent ? parent->trueRotation : kUnturned;
-        const double* parentPosition = parent ? parent->truePosition : kOrigin;
-        MultiplyQuaternions(parentRotation, own, bone.trueRotation);
-        const double offset[3] = {bone.localOffset[0], bone.localOffset[1], bone.localOffset[2]};
-        double turned[3];
-        RotateByQuaternion(parentRotation, offset, turned);
-        for (int c = 0; c < 3; ++c)
-            bone.truePosition[c] = parentPosition[c] + turned[c];
+void PlaceBoneTruePose(XmodelSkeleton& skeleton, size_t i) {
+    XmodelBone& bone = skeleton.bones[i];
+    if (i < skeleton.rootCount) {
+        for (double& p : bone.truePosition)
+            p = 0;
+        bone.trueRotation[0] = bone.trueRotation[1] = bone.trueRotation[2] = 0;
+        bone.trueRotation[3] = 1;
+        return;
     }
+    double own[4] = {bone.rawRotation[0] * kRawRotationScale, bone.rawRotation[1] * kRawRotationScale,
+                     bone.rawRotation[2] * kRawRotationScale, 0};
+    own[3] = std::sqrt(std::fabs(1 - own[0] * own[0] - own[1] * own[1] - own[2] * own[2]));
+    {
+        const double x = own[0], y = own[1], z = own[2], w = own[3];
+        constexpr double kDegrees = 180 / 3.14159265358979323846;
+        bone.trueAngles[0] = std::atan2(2 * (w * x + y * z), 1 - 2 * (x * x + y * y)) * kDegrees;
+        bone.trueAngles[1] = std::asin(std::clamp(2 * (w * y - z * x), -1.0, 1.0)) * kDegrees;
+        bone.trueAngles[2] = std::atan2(2 * (w * z + x * y), 1 - 2 * (y * y + z * z)) * kDegrees;
+    }
+    // A parent after its child is not placed yet; such a bone hangs from the origin.
+    const XmodelBone* parent = bone.parent < i ? &skeleton.bones[bone.parent] : nullptr;
+    static const double kOrigin[3] = {0, 0, 0}, kUnturned[4] = {0, 0, 0, 1};
+    const double* parentRotation = parent ? parent->trueRotation : kUnturned;
+    const double* parentPosition = parent ? parent->truePosition : kOrigin;
+    MultiplyQuaternions(parentRotation, own, bone.trueRotation);
+    const double offset[3] = {bone.localOffset[0], bone.localOffset[1], bone.localOffset[2]};
+    double turned[3];
+    RotateByQuaternion(parentRotation, offset, turned);
+    for (int c = 0; c < 3; ++c)
+        bone.truePosition[c] = parentPosition[c] + turned[c];
+}
+
+void PlaceBonesTruePose(XmodelSkeleton& skeleton) {
+    for (size_t i = 0; i < skeleton.bones.size(); ++i)
+        PlaceBoneTruePose(skeleton, i);
 }
 
 XmodelSkeleton InTruePose(const XmodelSkeleton& skeleton) {
@@ -177,27 +180,31 @@ XmodelSkeleton InTruePose(const XmodelSkeleton& skeleton) {
     return shown;
 }
 
-void PlaceBones(XmodelSkeleton& skeleton) {
-    for (XmodelBone& bone : skeleton.bones) {
-        const XmodelBone& parent = skeleton.bones[bone.parent];
-        const float parentPosition[3] = {parent.position[0], parent.position[1], parent.position[2]};
-        for (int c = 0; c < 3; ++c)
-            bone.position[c] += parentPosition[c];
+void PlaceBone(XmodelSkeleton& skeleton, size_t i) {
+    XmodelBone& bone = skeleton.bones[i];
+    const XmodelBone& parent = skeleton.bones[bone.parent];
+    const float parentPosition[3] = {parent.position[0], parent.position[1], parent.position[2]};
+    for (int c = 0; c < 3; ++c)
+        bone.position[c] += parentPosition[c];
 
-        float ca = CosDegrees(parent.angles[0]), sa = SinDegrees(parent.angles[0]);
-        float cb = CosDegrees(parent.angles[1]), sb = SinDegrees(parent.angles[1]);
-        float cg = CosDegrees(parent.angles[2]), sg = SinDegrees(parent.angles[2]);
-        float x = bone.localOffset[0], y = bone.localOffset[1], z = bone.localOffset[2];
-        float y1 = y * ca - z * sa;
-        float z1 = y * sa + z * ca;
-        float x1 = x * cb + z1 * sb;
-        float z2 = z1 * cb - x * sb;
-        float x2 = x1 * cg - y1 * sg;
-        float y2 = x1 * sg + y1 * cg;
-        bone.rotatedOffset[0] = x2;
-        bone.rotatedOffset[1] = y2;
-        bone.rotatedOffset[2] = z2;
-    }
+    float ca = CosDegrees(parent.angles[0]), sa = SinDegrees(parent.angles[0]);
+    float cb = CosDegrees(parent.angles[1]), sb = SinDegrees(parent.angles[1]);
+    float cg = CosDegrees(parent.angles[2]), sg = SinDegrees(parent.angles[2]);
+    float x = bone.localOffset[0], y = bone.localOffset[1], z = bone.localOffset[2];
+    float y1 = y * ca - z * sa;
+    float z1 = y * sa + z * ca;
+    float x1 = x * cb + z1 * sb;
+    float z2 = z1 * cb - x * sb;
+    float x2 = x1 * cg - y1 * sg;
+    float y2 = x1 * sg + y1 * cg;
+    bone.rotatedOffset[0] = x2;
+    bone.rotatedOffset[1] = y2;
+    bone.rotatedOffset[2] = z2;
+}
+
+void PlaceBones(XmodelSkeleton& skeleton) {
+    for (size_t i = 0; i < skeleton.bones.size(); ++i)
+        PlaceBone(skeleton, i);
 }
 
 } // namespace corvane

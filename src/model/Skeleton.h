@@ -23,11 +23,15 @@ void QuaternionToAngles(double x, double y, double z, double angles[3]);
 
 // Sums the offsets up the chain into position and turns each offset by its parent's angles.
 void PlaceBones(XmodelSkeleton& skeleton);
+// PlaceBones' work on bone i alone, its parent placed (its position still the local offset).
+void PlaceBone(XmodelSkeleton& skeleton, size_t i);
 
 // The true bind pose: each bone's rotation is its parent's times its own (w recovered as for
 // the angles), its position its parent's plus its offset turned by the parent's rotation;
 // roots sit at the origin unturned.
 void PlaceBonesTruePose(XmodelSkeleton& skeleton);
+// PlaceBonesTruePose's work on bone i alone, its parent placed.
+void PlaceBoneTruePose(XmodelSkeleton& skeleton, size_t i);
 
 // The skeleton as the writers show it in the true bind pose: each bone's position is its true
 // position and its angles those of its own rotation (turned about x, then y, then z).

@@ -345,6 +345,205 @@ TEST(Gltf, ModelsSharingMeshFilesWriteFilesOfTheirOwn) {
               "xmodel/../obj/rifle_mesh.mtl\nxmodel/../obj/rifle_mesh.obj\nxmodel/../obj/rifle_tags.html\n");
 }
 
+// A character as the game puts it together: a body; a head stored in the frame of its root
+// bone j_spine4, with a neck bone the body lacks; a hat on the tag j_head.
+void WriteCharacterModels(const ScratchFolder& work) {
+    fixture::Model body;
+    body.name = "body_test";
+    // j_spine4 stands 50 up, turned 90 degrees about z; j_head 10 along its x.
+    body.skeleton.bones = {
+        {"tag_origin"}, {"j_spine4", 0, {0, 0, 50}, {0, 0, 23170}}, {"j_head", 1, {10, 0, 0}}};
+    fixture::Lod lod;
+    lod.meshFileName = "body_test_lod0";
+    lod.materials = {"mtl_body"};
+    lod.meshes = {fixture::RigidTriangle(1)};
+    body.lods = {lod};
+    fixture::WriteModel(work.path(), body);
+
+    fixture::Model head;
+    head.name = "head_test";
+    head.skeleton.bones = {{"j_spine4"}, {"j_neck", 0, {5, 0, 0}}, {"j_head", 0, {10, 0, 0}}};
+    fixture::Mesh neck; // weighted: every vertex on j_neck
+    neck.groups = {{2, 1}, {1, 1}};
+    neck.vertices.resize(3);
+    neck.vertices[0].position = {5, 0, 0};
+    neck.vertices[1].position = {6, 0, 0};
+    neck.vertices[2].position = {5, 1, 0};
+    for (fixture::Vertex& v : neck.vertices)
+        v.bone = 1;
+    neck.triangles = {{0, 1, 2}};
+    lod.meshFileName = "head_test_lod0";
+    lod.materials = {"mtl_head"};
+    lod.meshes = {neck};
+    head.lods = {lod};
+    fixture::WriteModel(work.path(), head);
+
+    fixture::Model hat;
+    hat.name = "gear_hat";
+    hat.skeleton.bones = {{"tag_origin"}};
+    lod.meshFileName = "gear_hat_lod0";
+    lod.materials = {"mtl_hat"};
+    lod.meshes = {fixture::RigidTriangle(0)};
+    hat.lods = {lod};
+    fixture::WriteModel(work.path(), hat);
+}
+
+// The world position of glTF node n, in the game's inches and axes.
+std::array<double, 3> GameWorldPosition(const json& nodes, int n) {
+    std::vector<int> parent(nodes.size(), -1);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        for (int child : nodes[i].value("children", json::array()))
+            parent[child] = static_cast<int>(i);
+    Mat4 m = NodeMatrix(nodes[n]);
+    for (int p = parent[n]; p >= 0; p = parent[p])
+        m = Multiply(NodeMatrix(nodes[p]), m);
+    return {m[14] / 0.0254, m[12] / 0.0254, m[13] / 0.0254};
+}
+
+int NodeNamed(const json& nodes, const std::string& name) {
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i].value("name", "") == name) return static_cast<int>(i);
+    return -1;
+}
+
+void ExpectNear(const std::array<double, 3>& got, const std::array<double, 3>& want,
+                const std::string& what) {
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(got[c], want[c], 1e-3) << what << " axis " << c;
+}
+
+// The game's arithmetic for the fixture: j_spine4 at (0, 0, 50) turned 90 degrees about z, so
+// the head's (x, y, z) lands at (-y, x, z + 50).
+std::array<double, 3> OnSpine(std::array<double, 3> p) {
+    return {-p[1], p[0], p[2] + 50};
+}
+
+// The head joined by bone names: one skeleton (the body's bones, then the neck it lacks), the
+// head's vertices placed on the body's j_spine4 and skinned to the joined bones, in every
+// export that holds a skeleton.
+TEST(Attach, AHeadJoinsTheBodysSkeletonByBoneNames) {
+    ScratchFolder work;
+    WriteCharacterModels(work);
+    CliRun run = RunCli({"gltf", "--attach", "xmodel/head_test", "xmodel/body_test"}, work.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "xmodel/../obj/body_test_lod0.glb\n");
+    const Glb glb = ReadGlb(work / "obj/body_test_lod0.glb");
+    const json& nodes = glb.doc["nodes"];
+    EXPECT_EQ(glb.doc["skins"][0]["joints"].size(), 4u);
+    ASSERT_EQ(NodeNamed(nodes, "j_neck"), 4); // after the mesh node and the body's three bones
+    EXPECT_EQ(nodes[2]["children"], json::array({3, 4}));
+    ExpectNear(GameWorldPosition(nodes, NodeNamed(nodes, "j_neck")), OnSpine({5, 0, 0}), "j_neck");
+    ExpectNear(GameWorldPosition(nodes, NodeNamed(nodes, "j_head")), OnSpine({10, 0, 0}), "j_head");
+    ExpectSkinMatchesNodes(glb);
+
+    const json& primitives = glb.doc["meshes"][0]["primitives"];
+    ASSERT_EQ(primitives.size(), 2u);
+    EXPECT_EQ(glb.doc["materials"][primitives[1]["material"].get<int>()]["name"], "mtl_head");
+    const std::vector<float> p = glb.Floats(primitives[1]["attributes"]["POSITION"]);
+    const std::array<std::array<double, 3>, 3> head = {{{5, 0, 0}, {6, 0, 0}, {5, 1, 0}}};
+    for (size_t v = 0; v < 3; ++v)
+        ExpectNear({p[v * 3 + 2] / 0.0254, p[v * 3] / 0.0254, p[v * 3 + 1] / 0.0254}, OnSpine(head[v]),
+                   "head vertex " + std::to_string(v));
+    const std::vector<float> joints = glb.Floats(primitives[1]["attributes"]["JOINTS_0"]);
+    EXPECT_EQ(joints[0], 3); // j_neck, the fourth joint
+    Validate({work / "obj/body_test_lod0.glb"});
+
+    // The other formats take the same joined model.
+    run = RunCli({"xmodel-export", "--attach", "xmodel/head_test", "xmodel/body_test"}, work.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string text = ReadText(work / "obj/body_test_lod0.XMODEL_EXPORT");
+    EXPECT_NE(text.find("NUMBONES 4\r\n"), std::string::npos);
+    EXPECT_NE(text.find("BONE 3 1 \"j_neck\"\r\n"), std::string::npos);
+    run = RunCli({"obj", "--attach", "xmodel/head_test", "xmodel/body_test"}, work.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(ReadText(work / "obj/body_test_lod0.mtl").find("newmtl mtl_head"), std::string::npos);
+    EXPECT_NE(ReadText(work / "obj/body_test_lod0.obj").find(" 5.000000 50.000000\r\nv "), std::string::npos);
+    EXPECT_NE(ReadText(work / "obj/body_test_tags.html").find("j_neck"), std::string::npos);
+    run = RunCli({"ma", "--attach", "xmodel/head_test", "xmodel/body_test"}, work.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(ReadText(work / "obj/body_test_lod0.ma").find("j_neck"), std::string::npos);
+}
+
+TEST(Attach, RefusesWhatCannotBeJoined) {
+    ScratchFolder work;
+    WriteCharacterModels(work);
+    fixture::Model other = test::SmallModel("head_cod2");
+    other.version = 20;
+    fixture::WriteModel(work.path(), other);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        // The head's skeleton lacks the body's root bone.
+        {{"gltf", "--attach", "xmodel/body_test", "xmodel/head_test"},
+         1,
+         "head_test has no bone \"tag_origin\" for the root of body_test to take."},
+        {{"gltf", "--attach", "xmodel/missing", "xmodel/body_test"}, 1, "Cannot read xmodel/missing."},
+        {{"gltf", "--attach", "xmodel/head_cod2", "xmodel/body_test"},
+         1,
+         "xmodel/head_cod2 is of version 20 and cannot be attached to body_test, of version 25."},
+        {{"x", "--attach", "xmodel/head_test", "xmodel/body_test"}, 2, "--attach goes with gltf"},
+        {{"obj", "--character", "character/c.gsc"}, 2, "--character goes with gltf"},
+        {{"gltf", "--character", "character/c.gsc", "xmodel/body_test"},
+         2,
+         "--character takes no descriptor"},
+    };
+    for (const auto& c : cases) {
+        CliRun run = RunCli(c.args, work.path());
+        EXPECT_EQ(run.status, c.status) << c.args[2];
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(work / "obj/body_test_lod0.glb"));
+        EXPECT_FALSE(fs::exists(work / "obj/head_test_lod0.glb"));
+    }
+}
+
+// A character file: the body set, the head taken from an alias list (its first, said so), a
+// hat on the head's tag; one file named after the character.
+TEST(Attach, CharacterFileMakesTheWholeCharacter) {
+    ScratchFolder work;
+    WriteCharacterModels(work);
+    WriteText(work / "character/c_test_soldier.gsc",
+              "// THIS FILE IS AUTOGENERATED, DO NOT MODIFY\n"
+              "main()\n{\n"
+              "\tself setModel(\"body_test\");\n"
+              "\tcodescripts\\character::attachHead( \"alias_test_heads\", "
+              "xmodelalias\\alias_test_heads::main() );\n"
+              "\tself attach(\"gear_hat\", \"j_head\", true);\n"
+              "\tself.voice = \"american\";\n}\n\n"
+              "precache()\n{\n\tprecacheModel(\"body_test\");\n\tprecacheModel(\"gear_hat\");\n"
+              "\t// self attach(\"not_this\", \"\", true);\n}\n");
+    WriteText(work / "xmodelalias/alias_test_heads.gsc",
+              "main()\n{\n\ta[1] = \"head_other\";\n\ta[0] = \"head_test\";\n\treturn a;\n}\n");
+    CliRun run = RunCli({"gltf", "--character", "character/c_test_soldier.gsc"}, work.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "character/../xmodel/../obj/c_test_soldier.glb\n");
+    EXPECT_EQ(run.err, "The head of c_test_soldier is head_test, the first of the alias list "
+                       "alias_test_heads (2 models).\n");
+    const Glb glb = ReadGlb(work / "obj/c_test_soldier.glb");
+    const json& primitives = glb.doc["meshes"][0]["primitives"];
+    ASSERT_EQ(primitives.size(), 3u); // body, head, hat
+    EXPECT_EQ(glb.doc["skins"][0]["joints"].size(), 4u);
+    // The hat's triangle (0,0,0), (1,0,0), (0,1,0) sits on j_head, turned with it.
+    const std::vector<float> p = glb.Floats(primitives[2]["attributes"]["POSITION"]);
+    const std::array<double, 3> onHead = OnSpine({10, 0, 0});
+    ExpectNear({p[2] / 0.0254, p[0] / 0.0254, p[1] / 0.0254}, onHead, "hat corner 0");
+    ExpectNear({p[5] / 0.0254, p[3] / 0.0254, p[4] / 0.0254}, {onHead[0], onHead[1] + 1, onHead[2]},
+               "hat corner 1");
+    const std::vector<float> joints = glb.Floats(primitives[2]["attributes"]["JOINTS_0"]);
+    EXPECT_EQ(joints[0], 2); // j_head
+    ExpectSkinMatchesNodes(glb);
+    Validate({work / "obj/c_test_soldier.glb"});
+
+    WriteText(work / "character/no_body.gsc", "main()\n{\n\tself attach(\"gear_hat\", \"\", true);\n}\n");
+    WriteText(work / "character/bad_name.gsc", "main()\n{\n\tself setModel(\"../body_test\");\n}\n");
+    for (const char* file : {"character/no_body.gsc", "character/bad_name.gsc", "character/none.gsc"}) {
+        CliRun refused = RunCli({"gltf", "--character", file}, work.path());
+        EXPECT_EQ(refused.status, 1) << file;
+        EXPECT_NE(refused.err.find("corvane-cli: "), std::string::npos) << refused.err;
+    }
+}
+
 TEST(GltfTextures, DecodersAndNormalMaps) {
     // A DXT1 block of one colour decodes to that colour; a short one is refused.
     std::vector<uint8_t> dds(128 + 8, 0);
