@@ -537,7 +537,12 @@ TEST(Attach, CharacterFileMakesTheWholeCharacter) {
 
     WriteText(work / "character/no_body.gsc", "main()\n{\n\tself attach(\"gear_hat\", \"\", true);\n}\n");
     WriteText(work / "character/bad_name.gsc", "main()\n{\n\tself setModel(\"../body_test\");\n}\n");
-    for (const char* file : {"character/no_body.gsc", "character/bad_name.gsc", "character/none.gsc"}) {
+    std::string nested; // a script of calls never closed is read in bounded time
+    for (int i = 0; i < 100000; ++i)
+        nested += "attach(\"";
+    WriteText(work / "character/nested.gsc", nested);
+    for (const char* file :
+         {"character/no_body.gsc", "character/bad_name.gsc", "character/none.gsc", "character/nested.gsc"}) {
         CliRun refused = RunCli({"gltf", "--character", file}, work.path());
         EXPECT_EQ(refused.status, 1) << file;
         EXPECT_NE(refused.err.find("corvane-cli: "), std::string::npos) << refused.err;
