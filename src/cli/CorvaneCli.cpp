@@ -376,7 +376,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", note.c_str());
         options.descriptors = {character->body};
         ExportOptions& e = options.exportOptions;
-        e.attachments.insert(e.attachments.begin(), character->attachments.begin(), character->attachments.end());
+        e.attachments.insert(e.attachments.begin(), character->attachments.begin(),
+                             character->attachments.end());
         e.writer.outputName = character->name;
     }
 
