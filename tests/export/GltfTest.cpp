@@ -535,6 +535,29 @@ TEST(Attach, CharacterFileMakesTheWholeCharacter) {
     ExpectSkinMatchesNodes(glb);
     Validate({work / "obj/c_test_soldier.glb"});
 
+    // The multiplayer form (a head attached by name) and a body from an alias list.
+    WriteText(work / "character/mp_test.gsc",
+              "main()\n{\n\tself setModel(\"body_test\");\n\tself attach(\"head_test\", \"\", true);\n"
+              "\tself.headModel = \"head_test\";\n\tself setViewmodel(\"viewhands_test\");\n}\n");
+    WriteText(
+        work / "character/sp_test.gsc",
+        "main()\n{\n\tcodescripts\\character::setModelFromArray(xmodelalias\\alias_test_bodies::main());\n"
+        "\tself attach(\"head_test\", \"\", true);\n}\n");
+    WriteText(work / "xmodelalias/alias_test_bodies.gsc",
+              "main()\n{\n\ta[0] = \"body_test\";\n\treturn a;\n}\n");
+    for (const char* name : {"mp_test", "sp_test"}) {
+        CliRun other =
+            RunCli({"gltf", "--character", "character/" + std::string(name) + ".gsc"}, work.path());
+        ASSERT_EQ(other.status, 0) << other.err;
+        EXPECT_EQ(other.err, name == std::string("mp_test")
+                                 ? ""
+                                 : "The body of sp_test is body_test, the first of the alias list "
+                                   "alias_test_bodies (1 model).\n");
+        const Glb two = ReadGlb(work / ("obj/" + std::string(name) + ".glb"));
+        EXPECT_EQ(two.doc["meshes"][0]["primitives"].size(), 2u) << name;
+        EXPECT_EQ(two.doc["skins"][0]["joints"].size(), 4u) << name;
+    }
+
     WriteText(work / "character/no_body.gsc", "main()\n{\n\tself attach(\"gear_hat\", \"\", true);\n}\n");
     WriteText(work / "character/bad_name.gsc", "main()\n{\n\tself setModel(\"../body_test\");\n}\n");
     std::string nested; // a script of calls never closed is read in bounded time
