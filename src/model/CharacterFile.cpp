@@ -62,6 +62,8 @@ std::string Trimmed(const std::string& text) {
 // parentheses (a nested call is an argument's text).
 std::vector<Call> Calls(const std::string& script) {
     std::vector<Call> calls;
+    // Scanning goes on after each call read (its arguments are no calls of the script's), so
+    // that every character is looked at a bounded number of times.
     for (size_t open = script.find('('); open != std::string::npos; open = script.find('(', open + 1)) {
         size_t start = open;
         while (start > 0 &&
@@ -92,9 +94,13 @@ std::vector<Call> Calls(const std::string& script) {
             }
             arg += c;
         }
-        if (i == end) continue; // a call left open, or too long to be one of the script's
+        if (i == end) { // a call left open, or too long to be one of the script's
+            open = end - 1;
+            continue;
+        }
         if (!Trimmed(arg).empty() || !call.args.empty()) call.args.push_back(Trimmed(arg));
         calls.push_back(std::move(call));
+        open = i;
     }
     return calls;
 }
