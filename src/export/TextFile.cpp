@@ -172,6 +172,14 @@ Status TextFile::Commit() {
             linked = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath_.c_str(), AT_SYMLINK_FOLLOW) == 0;
         linkErrno = errno;
     }
+    // An unnamed file linked under its temporary name is renamed at once, before the close: a
+    // run killed between the two calls is the only one that can leave the temporary name.
+    int renameErrno = 0;
+    bool renamed = false;
+    if (written && unnamed_ && !placed && linked) {
+        renamed = std::rename(tempPath_.c_str(), path_.c_str()) == 0;
+        renameErrno = errno;
+    }
     const int closed = close(fd_);
     const int closeErrno = errno;
     fd_ = -1;
@@ -180,10 +188,13 @@ Status TextFile::Commit() {
         status = Failed("write", writeErrno_);
     else if (!placed && !linked)
         status = Failed("create", linkErrno);
+    else if (unnamed_ && !placed && !renamed)
+        status = Failed("replace", renameErrno);
     else if (closed != 0)
         status = Failed("write", closeErrno);
-    else if (!placed && std::rename(tempPath_.c_str(), path_.c_str()) != 0)
+    else if (!unnamed_ && std::rename(tempPath_.c_str(), path_.c_str()) != 0)
         status = Failed("replace", errno);
+    if (renamed) linked = false;                  // the temporary name is the file's own now
     if (!status && placed) unlink(path_.c_str()); // only a file this run created
     if (!status && linked) unlink(tempPath_.c_str());
     return status;

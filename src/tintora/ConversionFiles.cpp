@@ -134,6 +134,21 @@ bool AtomicOutputFile::Commit() {
             std::fclose(file);
             return false;
         }
+        // The rename follows the link at once: a run killed between the two is the only one
+        // that can leave the temporary name behind.
+        std::error_code ec;
+        fs::rename(temp_, target_, ec);
+        if (ec) {
+            error_ = "Could not replace " + target_ + ": " + ec.message();
+            renameFailed_ = true;
+            std::fclose(file);
+            Discard();
+            return false;
+        }
+        temp_.clear();
+        if (std::fclose(file) == 0) return true;
+        error_ = "Could not write " + target_ + ": " + std::strerror(errno);
+        return false;
     }
     if (std::fclose(file) != 0) {
         error_ = "Could not write " + target_ + ": " + std::strerror(errno);

@@ -216,12 +216,13 @@ TEST(Cli, DescriptorsSharingMeshFilesGiveWhatOneAtATimeGives) {
 }
 
 // Mounting takes root. Without it, the test runs again in a user namespace of its own, where
-// it has root's rights over its own mounts; where the kernel allows none, it says so and skips.
-bool RanInUserNamespace(const char* test) {
+// it has root's rights over its own mounts; where the kernel allows none, *skip says why, and
+// the test skips (a skip the test run reports, and fails on unless skips are allowed).
+bool RanInUserNamespace(const char* test, std::string* skip) {
     if (geteuid() == 0 || std::getenv("CORVANE_IN_USER_NAMESPACE")) return false;
     if (std::system("unshare --user --map-root-user --mount true >/dev/null 2>&1") != 0) {
-        ADD_FAILURE() << "not root, and no user namespace can be made here (unshare --user): the file "
-                         "systems this test needs cannot be mounted";
+        *skip = "not root, and no user namespace can be made here (unshare --user): the file "
+                "systems this test needs cannot be mounted";
         return true;
     }
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -240,7 +241,11 @@ bool RanInUserNamespace(const char* test) {
 }
 
 TEST(Cli, FilesThatCannotBeWrittenAreNamedAndNothingPartialIsLeft) {
-    if (RanInUserNamespace("Cli.FilesThatCannotBeWrittenAreNamedAndNothingPartialIsLeft")) return;
+    std::string skip;
+    if (RanInUserNamespace("Cli.FilesThatCannotBeWrittenAreNamedAndNothingPartialIsLeft", &skip)) {
+        if (!skip.empty()) GTEST_SKIP() << skip;
+        return;
+    }
     struct Case {
         const char* what;
         bool objIsAFile, readOnly, full;
@@ -277,6 +282,42 @@ TEST(Cli, FilesThatCannotBeWrittenAreNamedAndNothingPartialIsLeft) {
                 EXPECT_EQ(test::ReadText(dir / "obj"), "not a folder");
             else
                 EXPECT_EQ(Snapshot(dir / "obj"), before) << c.what << ", " << command[0];
+        }
+    }
+}
+
+// An export killed at any moment while it replaces files from an earlier run leaves each file
+// whole (the old one or the new one) and no temporary file beside them.
+TEST(Cli, ExportKilledWhileReplacingLeavesWholeFilesAndNoTemporaryOne) {
+    ScratchFolder dir;
+    fixture::Model model = test::SmallModel("m");
+    fixture::Mesh& mesh = model.lods[0].meshes[0];
+    mesh.vertices.resize(60000);
+    for (size_t v = 0; v < mesh.vertices.size(); ++v)
+        mesh.vertices[v].position = {v * 0.37f, v * 1.13f, v * 0.011f};
+    mesh.groups = {{static_cast<uint16_t>(mesh.vertices.size()), 0}};
+    mesh.triangles.clear();
+    mesh.strips.clear();
+    for (uint16_t v = 0; v + 2 < 60000; v += 3)
+        mesh.triangles.push_back({v, static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + 2)});
+    fixture::WriteModel(dir.path(), model);
+    const std::vector<std::string> commands = {"obj", "ma", "xmodel-export", "gltf"};
+    for (const std::string& command : commands)
+        ASSERT_EQ(RunCli({command, "xmodel/m"}, dir.path()).status, 0) << command;
+    const auto whole = Snapshot(dir / "obj");
+    for (int run = 0; run < 16; ++run) {
+        test::CliLimits limits;
+        limits.killAfterMilliseconds = 2 + run * 5;
+        (void)test::RunCliLimited({commands[run % commands.size()], "xmodel/m"}, dir.path(), limits);
+        const auto after = Snapshot(dir / "obj");
+        EXPECT_EQ(after.size(), whole.size()) << "killed after " << limits.killAfterMilliseconds << " ms";
+        for (const auto& [name, bytes] : after) {
+            EXPECT_EQ(name.find(".tmp"), std::string::npos)
+                << "killed after " << limits.killAfterMilliseconds << " ms";
+            auto it = whole.find(name);
+            if (it != whole.end()) {
+                EXPECT_EQ(bytes.size(), it->second.size()) << name << " is not whole";
+            }
         }
     }
 }
