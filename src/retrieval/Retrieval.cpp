@@ -41,9 +41,11 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
 }
 
 // The folders of path's parent, made below nothing but what exists.
-bool MakeParent(const std::string& path) {
+bool MakeParent(const std::string& path, std::string* why = nullptr) {
     std::error_code error;
     fs::create_directories(fs::path(path).parent_path(), error);
+    if (error && why)
+        *why = "cannot make the folder " + fs::path(path).parent_path().string() + ": " + error.message();
     return !error;
 }
 
@@ -267,7 +269,8 @@ class Archives {
             archive.path = main + "/" + name;
             struct stat st;
             if (stat(archive.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-                settings.report().Message("The archive " + archive.path + " is not a file and is skipped.");
+                settings.report().Message(archive.path +
+                                          " is not an archive (not a plain file) and is skipped.");
                 continue;
             }
             int error = 0;
@@ -422,6 +425,11 @@ bool Retriever::ExtractFromArchives(const std::string& name, const std::string& 
                                            " shares its bytes with another entry of the archive.");
                 continue;
             }
+            if (stat.size > kMaxEntrySize) {
+                settings_.report().Message("Not extracted from " + archive.path + ": " + entry.path +
+                                           " is too large (" + std::to_string(stat.size) + " bytes).");
+                continue;
+            }
             if (extractedBytes_ + stat.size > settings_.maxBytes) {
                 settings_.report().Message("Not extracted from " + archive.path + ": " + entry.path +
                                            " would take this retrieval past " +
@@ -429,16 +437,16 @@ bool Retriever::ExtractFromArchives(const std::string& name, const std::string& 
                                            " MB, the limit of one retrieval.");
                 continue;
             }
-            if (stat.size > kMaxEntrySize) {
-                settings_.report().Message("Not extracted from " + archive.path + ": " + entry.path +
-                                           " is too large (" + std::to_string(stat.size) + " bytes).");
-                continue;
-            }
             // Written without a name, and named only when whole: a retrieval killed midway
             // leaves nothing behind.
             zip_file_t* in = zip_fopen_index(archive.zip, entry.index, 0);
             tintora::AtomicOutputFile out;
-            bool complete = in && MakeParent(target) && out.Open(target);
+            std::string notCreated;
+            if (in && !MakeParent(target, &notCreated))
+                notCreated = " could not be written: " + notCreated;
+            else if (in && !out.Open(target))
+                notCreated = " could not be written to " + target + ": " + std::strerror(errno);
+            bool complete = in && notCreated.empty();
             bool larger = false;
             zip_uint64_t written = 0;
             while (complete) {
@@ -459,6 +467,7 @@ bool Retriever::ExtractFromArchives(const std::string& name, const std::string& 
                 settings_.report().Message(
                     "Not extracted from " + archive.path + ": " + entry.path +
                     (larger ? " holds more than it declares (" + std::to_string(stat.size) + " bytes)."
+                     : !notCreated.empty()  ? notCreated + "."
                      : !out.error().empty() ? ": " + out.error() + "."
                      : in                   ? " could not be read: the archive is damaged."
                                             : " could not be opened in the archive."));

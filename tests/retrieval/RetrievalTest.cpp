@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace corvane;
 using test::CapturingReporter;
@@ -203,6 +204,27 @@ TEST(Retrieval, HostileArchives) {
              WriteArchive(game + "/main/iw_00.iwd", {{"images/a_col.iwi\nmissing: fake", SmallIwi(1)}});
          },
          "has a control character in its name"},
+        {"an entry name with a carriage return",
+         [](const std::string& game) {
+             WriteArchive(game + "/main/iw_00.iwd", {{"images/a_col.iwi\rmissing: fake", SmallIwi(1)}});
+         },
+         "has a control character in its name"},
+        {"an entry name with a tab",
+         [](const std::string& game) {
+             WriteArchive(game + "/main/iw_00.iwd", {{"images/a_col.iwi\tb", SmallIwi(1)}});
+         },
+         "has a control character in its name"},
+        {"an entry name with a delete character",
+         [](const std::string& game) {
+             WriteArchive(game + "/main/iw_00.iwd", {{"images/a_col.iwi\x7f", SmallIwi(1)}});
+         },
+         "has a control character in its name"},
+        {"a pipe named as an archive",
+         [](const std::string& game) {
+             fs::create_directories(game + "/main");
+             ASSERT_EQ(mkfifo((game + "/main/iw_00.iwd").c_str(), 0644), 0);
+         },
+         "is not an archive (not a plain file) and is skipped"},
         {"an entry holding more than it declares",
          [](const std::string& game) {
              WriteUnderstatedArchive(game + "/main/iw_00.iwd", "images/a_col.iwi", 200000, 1000);
@@ -210,7 +232,7 @@ TEST(Retrieval, HostileArchives) {
          "holds more than it declares (1000 bytes)"},
         {"a folder named as an archive",
          [](const std::string& game) { fs::create_directories(game + "/main/iw_00.iwd"); },
-         "is not a file and is skipped"},
+         "is not an archive (not a plain file) and is skipped"},
         {"two entries sharing their bytes",
          [](const std::string& game) {
              const std::string path = game + "/main/iw_00.iwd";
@@ -467,7 +489,7 @@ TEST(Retrieval, KilledMidwayLeavesNoTemporaryFile) {
         limits.killAfterMilliseconds = 5 + run * 15;
         (void)test::RunCliLimited({"retrieve", "--game-folder", game, "xmodel/m"}, work, limits);
         for (const auto& entry : fs::recursive_directory_iterator(work))
-            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
                 << "killed after " << limits.killAfterMilliseconds << " ms: " << entry.path();
     }
 }
