@@ -44,9 +44,13 @@ if [[ $status -ne 0 ]]; then
 fi
 
 echo "== validating $(find "$work/obj" -name '*.glb' | wc -l) files" >&2
+total=$(find "$work/obj" -name '*.glb' | wc -l)
 find "$work/obj" -name '*.glb' -print0 | sort -z |
   xargs -0 -n 500 env NODE_PATH="$modules" node "$root/tests/export/gltf-validate.js" --summary >"$work/report.txt" || true
 grep -v ' files: [0-9]* errors, ' "$work/report.txt" | sed "s|$work/obj/||" || true
-awk '/ files: [0-9]+ errors, / { files += $1; errors += $3; warnings += $5 }
-     END { printf "%d files: %d errors, %d warnings\n", files, errors, warnings; exit (errors + warnings > 0) }' \
+# A batch the validator did not finish counts as failed: the totals must cover every file.
+awk -v total="$total" -v exported="$status" '/ files: [0-9]+ errors, / { files += $1; errors += $3; warnings += $5 }
+     END { printf "%d files: %d errors, %d warnings\n", files, errors, warnings
+           if (files != total) printf "only %d of the %d files were validated\n", files, total
+           exit (errors + warnings > 0 || files != total || exported != 0) }' \
   "$work/report.txt"

@@ -720,7 +720,7 @@ bool CCorvaneView::eventFilter(QObject* watched, QEvent* event) {
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         // Enter presses the focused button, as Space does.
         if (auto* button = qobject_cast<QPushButton*>(watched);
-            button && enter && key->modifiers() == Qt::NoModifier) {
+            button && enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             if (button->isEnabled()) button->click();
             return true;
         }

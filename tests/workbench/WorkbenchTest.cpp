@@ -669,6 +669,8 @@ TEST_F(WorkbenchTest, KeyboardConventionsAndAssistiveTechnology) {
     QTest::keyClick(bench.Button("viewTags"), Qt::Key_Return);
     ASSERT_EQ(desktop_.opened.size(), 1u);
     EXPECT_TRUE(desktop_.opened[0].endsWith("/obj/sample_lamp_tags.html"));
+    QTest::keyClick(bench.Button("viewTags"), Qt::Key_Enter, Qt::KeypadModifier); // the keypad's
+    EXPECT_EQ(desktop_.opened.size(), 2u);
 
     QString menu;
     QTimer::singleShot(0, [&menu] {
