@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the tests need, when any is missing, and the
 # Khronos glTF validator (npm) the tests run on every glTF file they write.
-#   scripts/install-deps.sh [--package]   (--package: also what building the Debian packages needs)
+#   scripts/install-deps.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -18,10 +18,10 @@ packages=(
   assimp-utils imagemagick               # independent readers of what the tests write
   util-linux                             # unshare: the full-disk test without root
   git                                    # the formatting check lists the sources it tracks
+  file dpkg-dev                          # cpack's Debian packages and their dependencies
 )
 # The glTF validator runs on Node.js; a machine that has its own keeps it.
 command -v node >/dev/null || packages+=(nodejs npm)
-[ "${1:-}" = "--package" ] && packages+=(file dpkg-dev) # cpack's Debian packages and their dependencies
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,7 +4,7 @@
 #   sudo apt install ./build-package/*.deb
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh" --package
+"$root/scripts/install-deps.sh"
 for tool in dpkg-shlibdeps file; do
   if ! command -v "$tool" >/dev/null; then
     echo "package: $tool is missing, so the packages' dependencies cannot be found (Debian: dpkg-dev, file)" >&2
