@@ -19,6 +19,7 @@ seeds_for() {
     fuzz_material) echo "$work/sample/materials $real/cod4/materials" ;;
     fuzz_iwi) echo "$real/iwi" ;;
     fuzz_xmodel_export) echo "$real/model_export" ;;
+    fuzz_xanim) echo "$real/cod4-anim/xanim" ;;
     fuzz_texture) echo "$work/seeds-texture" ;;
     fuzz_viewer) echo "$real/iwi $work/sample/images" ;;
     fuzz_cod2|fuzz_codbo|fuzz_uo) echo "$work/seeds-$1" ;;

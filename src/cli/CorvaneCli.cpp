@@ -6,13 +6,16 @@
 #include "WorkQueue.h"
 
 #include "export/ExportFormats.h"
+#include "export/FormatWriters.h"
 #include "export/GltfTextures.h"
 #include "model/CharacterFile.h"
 #include "model/FileIo.h"
 #include "model/ModelFactory.h"
+#include "model/NumberFormat.h"
 #include "model/PropertyTree.h"
 #include "model/Text.h"
 #include "retrieval/Retrieval.h"
+#include "xanim/XAnim.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,6 +44,11 @@ const CommandHelp kRetrieve = {
     "retrieve", "fetch the model's missing files from the game (--game-folder): its raw folder, "
                 "then its\narchives; retrieved IWI textures are converted to DDS"};
 
+const CommandHelp kAnim = {"anim",
+                           "print each compiled animation's frames, rate, parts and notes (arguments:\n"
+                           "xanim files); with --model, write <anim>.XANIM_EXPORT (version 3) into\n"
+                           "the model's obj folder"};
+
 const char* const kOptionsHelp =
     "options:\n"
     "  --lod N               the LOD to export (default 0)\n"
@@ -60,8 +68,12 @@ const char* const kOptionsHelp =
     "  --retrieve-limit MB   retrieve: what one model's retrieval may extract in all (default 2048)\n"
     "  --attach DESCRIPTOR   gltf, xmodel-export, obj, ma: join another model as the game attaches it\n"
     "                        (bones of one name are one bone); repeatable\n"
+    "  --on TAG              after --attach: put that model's root on the tag (bone) TAG, as a\n"
+    "                        gun goes on the arms' tag_weapon\n"
     "  --character FILE.gsc  gltf: the whole character a character file puts together, as\n"
-    "                        <character>.glb (no descriptor)\n";
+    "                        <character>.glb (no descriptor)\n"
+    "  --model DESCRIPTOR    anim: the model whose skeleton the animations play on (--attach\n"
+    "                        joins more, as a first-person gun onto the arms)\n";
 
 // One command's lines of the usage: its help after its name, continued lines aligned.
 std::string CommandLines(const char* command, const char* help) {
@@ -82,6 +94,7 @@ std::string Usage() {
     usage += CommandLines(kRetrieve.command, kRetrieve.help);
     for (const ExportFormat& format : ExportFormats())
         if (format.afterRetrieve) usage += CommandLines(format.command, format.help);
+    usage += CommandLines(kAnim.command, kAnim.help);
     return usage + "\n" + kOptionsHelp;
 }
 
@@ -95,6 +108,7 @@ struct Options {
     std::string gameFolder;
     int retrieveLimitMb = 2048;
     std::string character;
+    std::string model; // anim: the skeleton's descriptor
     ExportOptions exportOptions;
     std::vector<std::string> descriptors;
 };
@@ -180,6 +194,12 @@ std::vector<std::string> OutputNames(const std::string& descriptor, const Option
         const std::filesystem::path working = std::filesystem::weakly_canonical(folder + "/..", error);
         return {"retrieve:" + (error ? folder + "/.." : working.string())};
     }
+    if (options.command == kAnim.command) {
+        if (options.model.empty()) return {};
+        std::string folder, name;
+        SplitDescriptor(descriptor, folder, name);
+        return {"anim:" + AsciiLowercase(name)};
+    }
     const ExportFormat* format = FindExportFormat(options.command);
     if (!format) return {};
     std::string folder, name;
@@ -223,6 +243,55 @@ int Retrieve(const Options& options, const std::string& folder, const std::strin
     return missing.empty() ? 0 : 1;
 }
 
+// What "anim" prints of an animation: its header, its parts' tracks and its notes.
+std::string AnimSummary(const std::string& path, const XAnim& anim) {
+    std::string text;
+    AppendFormat(text, "%s: %d frames at %d a second, %d parts", OneLine(path),
+                 static_cast<long long>(anim.frameCount), static_cast<long long>(anim.frameRate),
+                 static_cast<long long>(anim.parts.size()));
+    if (anim.looping()) text += ", looping";
+    if (anim.delta()) text += ", moves the model (delta)";
+    text += anim.absoluteTranslations() ? ", absolute" : anim.additive() ? ", additive" : ", relative";
+    AppendFormat(text, ", %d notes\n", static_cast<long long>(anim.notes.size()));
+    const auto track = [&text](const XAnimPart& part) {
+        AppendFormat(text, "  part %s: %d rotation keys%s, %d translation keys\n", OneLine(part.name),
+                     static_cast<long long>(part.rotations.keys.size()), part.aboutZOnly ? " (about Z)" : "",
+                     static_cast<long long>(part.translations.keys.size()));
+    };
+    if (anim.delta()) track(anim.root);
+    for (const XAnimPart& part : anim.parts)
+        track(part);
+    for (const XAnimNote& note : anim.notes)
+        AppendFormat(text, "  note at frame %d: %s\n", static_cast<long long>(note.frame),
+                     OneLine(note.name));
+    return text;
+}
+
+// "anim": the summary, or with a model the XANIM_EXPORT text of the animation on its skeleton.
+int Animation(const Options& options, const std::string& path, ExportOptions& exportOptions,
+              JobReporter& job) {
+    auto anim = ReadXAnim(path);
+    if (!anim) {
+        JobReporter::AddLine(job.err, "corvane-cli: " + anim.error());
+        return 1;
+    }
+    if (options.model.empty()) {
+        job.out += AnimSummary(path, *anim);
+        return 0;
+    }
+    std::string folder, name;
+    SplitDescriptor(options.model, folder, name);
+    size_t ownBones = 0;
+    auto model = LoadJoinedSkeleton(folder, name, exportOptions, &ownBones);
+    if (!model) {
+        JobReporter::AddLine(job.err, "corvane-cli: " + model.error());
+        return 1;
+    }
+    std::string animFolder, animName;
+    SplitDescriptor(path, animFolder, animName);
+    return StatusOf(WriteXanimExport(exportOptions.writer, **model, ownBones, *anim, animName), job);
+}
+
 void RunCommand(const Options& options, const std::string& descriptor, JobReporter& job) {
     std::string folder, name;
     SplitDescriptor(descriptor, folder, name);
@@ -258,7 +327,9 @@ void RunCommand(const Options& options, const std::string& descriptor, JobReport
         job.status = 1;
         return;
     }
-    if (options.command == kRetrieve.command) {
+    if (options.command == kAnim.command) {
+        job.status = Animation(options, descriptor, exportOptions, job);
+    } else if (options.command == kRetrieve.command) {
         job.status = Retrieve(options, folder, name, exportOptions, job);
     } else if (const ExportFormat* format = FindExportFormat(options.command)) {
         const int lodSelection = options.all && format->allLods ? -1 : options.lod;
@@ -289,7 +360,7 @@ int ParseArguments(int argc, char** argv, Options& options) {
         return -1;
     }
     if (options.command != kInfo.command && options.command != kRetrieve.command &&
-        !FindExportFormat(options.command))
+        options.command != kAnim.command && !FindExportFormat(options.command))
         return UsageError("unknown command '" + options.command + "'");
     ExportOptions& e = options.exportOptions;
     for (int i = 2; i < argc; ++i) {
@@ -303,6 +374,13 @@ int ParseArguments(int argc, char** argv, Options& options) {
         } else if (arg == "--attach") {
             if (i + 1 >= argc) return UsageError("--attach takes a descriptor");
             e.attachments.push_back({argv[++i], ""});
+        } else if (arg == "--on") {
+            if (i + 1 >= argc || e.attachments.empty() || !e.attachments.back().tag.empty())
+                return UsageError("--on TAG follows an --attach DESCRIPTOR, once");
+            e.attachments.back().tag = argv[++i];
+        } else if (arg == "--model") {
+            if (i + 1 >= argc) return UsageError("--model takes a descriptor");
+            options.model = argv[++i];
         } else if (arg == "--character") {
             if (i + 1 >= argc) return UsageError("--character takes a character file (.gsc)");
             options.character = argv[++i];
@@ -346,15 +424,19 @@ int ParseArguments(int argc, char** argv, Options& options) {
         }
     }
     static const std::unordered_set<std::string> kAttaching = {"gltf", "xmodel-export", "obj", "ma"};
-    if (!e.attachments.empty() && !kAttaching.count(options.command))
-        return UsageError("--attach goes with gltf, xmodel-export, obj and ma");
+    if (!e.attachments.empty() && !kAttaching.count(options.command) &&
+        !(options.command == kAnim.command && !options.model.empty()))
+        return UsageError("--attach goes with gltf, xmodel-export, obj, ma, and anim with --model");
+    if (!options.model.empty() && options.command != kAnim.command)
+        return UsageError("--model goes with anim");
     if (!options.character.empty()) {
         if (options.command != "gltf") return UsageError("--character goes with gltf");
         if (!options.descriptors.empty()) return UsageError("--character takes no descriptor");
         if (options.all) return UsageError("--character writes one LOD (--lod N), not --all");
         return 0;
     }
-    if (options.descriptors.empty()) return UsageError("no descriptor given");
+    if (options.descriptors.empty())
+        return UsageError(options.command == kAnim.command ? "no animation given" : "no descriptor given");
     if (options.command == kRetrieve.command && options.gameFolder.empty())
         return UsageError("retrieve takes the game's folder (--game-folder DIR)");
     return 0;
@@ -399,9 +481,15 @@ int main(int argc, char** argv) {
         outputNames[i] = OutputNames(options.descriptors[i], options);
         std::string folder, name;
         SplitDescriptor(options.descriptors[i], folder, name);
+        if (options.command == kAnim.command) continue;
         if (options.command != kInfo.command && modelFolders.insert(folder).second) EnsureObjFolder(folder);
     }
 
+    if (options.command == kAnim.command && !options.model.empty()) {
+        std::string folder, name;
+        SplitDescriptor(options.model, folder, name);
+        EnsureObjFolder(folder);
+    }
     std::vector<JobReporter> jobs(count);
     // A chain runs from its last descriptor to its first, and a descriptor skips the files a
     // later one has written: they would be written over, so each file is written once.

@@ -174,6 +174,22 @@ const ExportFormat& ExportFormatOf(std::string_view command) {
     return *format;
 }
 
+Result<std::unique_ptr<CXmodel>> LoadJoinedSkeleton(const std::string& xmodelFolder,
+                                                    const std::string& fileName, const ExportOptions& options,
+                                                    size_t* ownBones) {
+    AssetLookupScope lookups;
+    ExportFailures failures;
+    auto loaded =
+        LoadModel(ReadVersionByte(xmodelFolder + "/" + fileName), xmodelFolder, fileName, options, failures);
+    if (!loaded) return Fail(loaded.error());
+    if (Status read = failures.Result(); !read) return Fail(read.error());
+    if (ownBones) *ownBones = (*loaded)->skeleton.bones.size();
+    for (const Attachment& attachment : options.attachments)
+        if (auto joined = JoinSkeleton(**loaded, attachment, options.isCoD5); !joined)
+            return Fail(joined.error());
+    return loaded;
+}
+
 Status ExportFiles(const ExportFormat& format, int lodSelection, const std::string& xmodelFolder,
                    const std::string& fileName, const ExportOptions& options) {
     AssetLookupScope lookups;

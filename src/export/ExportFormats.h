@@ -14,6 +14,7 @@
 #include "model/Attach.h"
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -83,6 +84,14 @@ std::span<const ExportFormat> ExportFormats();
 const ExportFormat* FindExportFormat(std::string_view command);
 // The format of a command that exists.
 const ExportFormat& ExportFormatOf(std::string_view command);
+
+// The descriptor's model with its descriptor and skeleton read and the options' attachments
+// joined onto its skeleton (their bones in the true bind pose), for the commands that need the
+// skeleton alone. Fails when the descriptor or an attachment cannot be read.
+// ownBones: the bones of the model itself, the first of the joined skeleton.
+Result<std::unique_ptr<CXmodel>> LoadJoinedSkeleton(const std::string& xmodelFolder,
+                                                    const std::string& fileName, const ExportOptions& options,
+                                                    size_t* ownBones = nullptr);
 
 // Writes the files of one LOD (lodSelection) or of all (-1, for formats that take "--all") of
 // the descriptor fileName in xmodelFolder.

@@ -7,9 +7,12 @@
 
 #include "model/Result.h"
 
+#include <string>
+
 namespace corvane {
 
 class CXmodel;
+struct XAnim;
 
 // DirectX .X text (XWriter.cpp), versions 25 and 62.
 Status WriteX(const ExportSettings& settings, const CXmodel& model, int lod);
@@ -21,5 +24,12 @@ Status WriteXmodelExport(const ExportSettings& settings, const CXmodel& model, i
 // bones or more the skeleton and a skin. Materials whose images are missing or undecodable are
 // left untextured, with a message naming them.
 Status WriteGltf(const ExportSettings& settings, const CXmodel& model, int lod);
+
+// The mod tools' XANIM_EXPORT text (XanimExportWriter.cpp, version 3) of the animation played on
+// the model's skeleton, as "<animName>.XANIM_EXPORT": per frame and part the world position and
+// axes. The animation's parts that the skeleton lacks are reported and left out.
+// ownBones: the model's own bones, the first of its skeleton (the rest joined from attachments).
+Status WriteXanimExport(const ExportSettings& settings, const CXmodel& model, size_t ownBones,
+                        const XAnim& anim, const std::string& animName);
 
 } // namespace corvane

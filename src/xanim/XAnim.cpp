@@ -1,0 +1,221 @@
+#include "XAnim.h"
+
+#include "model/ByteReader.h"
+#include "model/FileIo.h"
+
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+constexpr double kQuaternionUnit = 32767.0;
+// The largest animation file the reader takes: the games' longest are a few MB.
+constexpr uint64_t kMaxXAnimFileSize = uint64_t(64) << 20;
+
+class XAnimReader {
+  public:
+    explicit XAnimReader(std::span<const uint8_t> file) : r_(file) {}
+
+    Result<XAnim> Read() {
+        XAnim anim;
+        anim.version = r_.u16();
+        if (r_.overrun()) return Damaged("the file is shorter than its header");
+        if (anim.version != kXAnimVersion)
+            return Fail("it is an animation of version " + std::to_string(anim.version) + "; version " +
+                        std::to_string(kXAnimVersion) + " is read");
+        anim.frameCount = r_.u16();
+        const uint16_t partCount = r_.u16();
+        anim.flags = r_.u8();
+        anim.kind = r_.u8();
+        anim.frameRate = r_.u16();
+        if (r_.overrun()) return Damaged("the file is shorter than its header");
+        keyCount_ = anim.keyCount();
+        if (anim.delta()) {
+            anim.root.name = "tag_origin";
+            anim.root.aboutZOnly = true;
+            if (!ReadRotations(anim.root) || !ReadTranslations(anim.root)) return Failure();
+        }
+        const size_t bitBytes = partCount == 0 ? 0 : (partCount - 1) / 8 + 1;
+        if (!r_.fits(2 * bitBytes + partCount, 1))
+            return Damaged("its " + std::to_string(partCount) + " parts do not fit in it");
+        std::vector<uint8_t> firstBits(bitBytes), zOnlyBits(bitBytes);
+        r_.bytes(firstBits.data(), bitBytes);
+        r_.bytes(zOnlyBits.data(), bitBytes);
+        anim.parts.resize(partCount);
+        for (size_t i = 0; i < partCount; ++i) {
+            XAnimPart& part = anim.parts[i];
+            if (r_.atEnd()) return Damaged("the part names run past its end");
+            part.name = r_.cstring();
+            part.firstBit = (firstBits[i >> 3] >> (i & 7)) & 1;
+            part.aboutZOnly = (zOnlyBits[i >> 3] >> (i & 7)) & 1;
+        }
+        for (XAnimPart& part : anim.parts)
+            if (!ReadRotations(part) || !ReadTranslations(part)) return Failure();
+        const uint8_t noteCount = r_.u8();
+        if (r_.overrun()) return Damaged("it ends before its notes");
+        anim.notes.resize(noteCount);
+        for (XAnimNote& note : anim.notes) {
+            note.name = r_.cstring();
+            note.frame = r_.u16();
+            if (r_.overrun()) return Damaged("it ends inside its notes");
+        }
+        if (!r_.atEnd())
+            return DamagedAt(r_.pos(), std::to_string(r_.remaining()) + " bytes follow the notes");
+        return anim;
+    }
+
+  private:
+    Error Damaged(const std::string& what) { return DamagedAt(r_.pos(), what); }
+    Error DamagedAt(size_t at, const std::string& what) {
+        return Fail("it is damaged at byte " + std::to_string(at) + ": " + what);
+    }
+    Error Failure() { return Fail(error_); }
+    bool Refuse(size_t at, const std::string& what) {
+        error_ = DamagedAt(at, what).text;
+        return false;
+    }
+
+    // The keys' frames: every frame for a full track, frame 0 for one key, else as stored.
+    bool ReadFrames(std::vector<uint16_t>& frames, uint16_t count) {
+        const size_t start = r_.pos();
+        frames.resize(count);
+        if (count == 1) {
+            frames[0] = 0;
+            return true;
+        }
+        if (count > keyCount_)
+            return Refuse(start - 2, "a track of " + std::to_string(count) + " keys in " +
+                                         std::to_string(keyCount_) + " frames");
+        if (count == keyCount_) {
+            for (uint16_t k = 0; k < count; ++k)
+                frames[k] = k;
+            return true;
+        }
+        const bool wide = keyCount_ >= 256;
+        if (!r_.fits(count, wide ? 2 : 1)) return Refuse(start, "its key frames run past its end");
+        for (uint16_t k = 0; k < count; ++k) {
+            frames[k] = wide ? r_.u16() : r_.u8();
+            if (frames[k] >= keyCount_ || (k > 0 && frames[k] <= frames[k - 1]))
+                return Refuse(start, "a key's frame " + std::to_string(frames[k]) +
+                                         " is out of order or past the last");
+        }
+        return true;
+    }
+
+    bool ReadRotations(XAnimPart& part) {
+        const size_t start = r_.pos();
+        const uint16_t count = r_.u16();
+        if (r_.overrun()) return Refuse(start, "it ends before a rotation track");
+        if (count == 0) return true;
+        if (!ReadFrames(part.rotations.frames, count)) return false;
+        const size_t stored = part.aboutZOnly ? 1 : 3;
+        if (!r_.fits(count, 2 * stored)) return Refuse(r_.pos(), "its rotation keys run past its end");
+        part.rotations.keys.resize(count);
+        for (auto& key : part.rotations.keys) {
+            double x = 0, y = 0, z = 0;
+            if (part.aboutZOnly) {
+                z = r_.i16() / kQuaternionUnit;
+            } else {
+                x = r_.i16() / kQuaternionUnit;
+                y = r_.i16() / kQuaternionUnit;
+                z = r_.i16() / kQuaternionUnit;
+            }
+            const double rest = 1 - x * x - y * y - z * z;
+            key = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z),
+                   static_cast<float>(rest > 0 ? std::sqrt(rest) : 0)};
+        }
+        return true;
+    }
+
+    bool ReadTranslations(XAnimPart& part) {
+        const size_t start = r_.pos();
+        const uint16_t count = r_.u16();
+        if (r_.overrun()) return Refuse(start, "it ends before a translation track");
+        if (count == 0) return true;
+        if (!ReadFrames(part.translations.frames, count)) return false;
+        auto& keys = part.translations.keys;
+        keys.resize(count);
+        if (count == 1) {
+            if (!r_.fits(3, 4)) return Refuse(r_.pos(), "its translation runs past its end");
+            keys[0] = {r_.f32(), r_.f32(), r_.f32()};
+            return true;
+        }
+        const bool narrow = r_.u8() != 0;
+        float least[3], range[3];
+        for (float& v : least)
+            v = r_.f32();
+        for (float& v : range)
+            v = r_.f32();
+        if (r_.overrun() || !r_.fits(count, narrow ? 3 : 6))
+            return Refuse(start, "its translation keys run past its end");
+        const double unit = narrow ? 255.0 : 65535.0;
+        for (auto& key : keys)
+            for (int a = 0; a < 3; ++a)
+                key[a] = static_cast<float>(least[a] + range[a] * ((narrow ? r_.u8() : r_.u16()) / unit));
+        return true;
+    }
+
+    ByteReader r_;
+    int keyCount_ = 0;
+    std::string error_;
+};
+
+// The index of the last key at or before frame (0 when the frame is before the first).
+size_t KeyBefore(const std::vector<uint16_t>& frames, double frame) {
+    size_t low = 0, high = frames.size();
+    while (high - low > 1) {
+        const size_t mid = (low + high) / 2;
+        (frames[mid] <= frame ? low : high) = mid;
+    }
+    return low;
+}
+
+} // namespace
+
+Result<XAnim> DecodeXAnim(std::span<const uint8_t> file) {
+    return XAnimReader(file).Read();
+}
+
+Result<XAnim> ReadXAnim(const std::string& path) {
+    auto bytes = ReadFileBytes(path, kMaxXAnimFileSize);
+    if (!bytes) return Fail(bytes.error());
+    auto anim = DecodeXAnim(*bytes);
+    if (!anim) return Fail("Cannot read the animation " + path + ": " + anim.error() + ".");
+    return anim;
+}
+
+std::array<double, 4> RotationAt(const XAnimRotations& track, double frame) {
+    if (track.keys.empty()) return {0, 0, 0, 1};
+    const size_t k = KeyBefore(track.frames, frame);
+    const auto& a = track.keys[k];
+    if (k + 1 >= track.keys.size() || frame <= track.frames[k]) return {a[0], a[1], a[2], a[3]};
+    const auto& b = track.keys[k + 1];
+    const double t = (frame - track.frames[k]) / (track.frames[k + 1] - track.frames[k]);
+    // The keys keep w positive: the shorter way between them may need one turned round.
+    const double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
+    const double sign = dot < 0 ? -1 : 1;
+    std::array<double, 4> q;
+    double length = 0;
+    for (int i = 0; i < 4; ++i) {
+        q[i] = (1 - t) * a[i] + t * sign * b[i];
+        length += q[i] * q[i];
+    }
+    length = std::sqrt(length);
+    if (length == 0) return {a[0], a[1], a[2], a[3]};
+    for (double& c : q)
+        c /= length;
+    return q;
+}
+
+std::array<double, 3> TranslationAt(const XAnimTranslations& track, double frame) {
+    if (track.keys.empty()) return {0, 0, 0};
+    const size_t k = KeyBefore(track.frames, frame);
+    const auto& a = track.keys[k];
+    if (k + 1 >= track.keys.size() || frame <= track.frames[k]) return {a[0], a[1], a[2]};
+    const auto& b = track.keys[k + 1];
+    const double t = (frame - track.frames[k]) / (track.frames[k + 1] - track.frames[k]);
+    return {a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), a[2] + t * (b[2] - a[2])};
+}
+
+} // namespace corvane

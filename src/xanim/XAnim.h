@@ -1,0 +1,104 @@
+#pragma once
+// The games' compiled animations (the raw folder's xanim/<name>), version 17: per part (a bone,
+// by name), its rotations and translations keyed by frame, and the notes the game acts on.
+//
+// Layout, little-endian:
+//   u16 version (17), u16 frame count, u16 part count,
+//   u8 flags (kLooping: one key more than frames, the last the first again; kDelta: the
+//   animation moves the model itself, its root's track follows), u8 kind (XAnimKind),
+//   u16 frames a second;
+//   delta animations: the root's rotation track (about Z only), then its translation track;
+//   two bit fields of one bit a part (bit i&7 of byte i>>3): the first is read and kept (its
+//   meaning is not known: every frame decodes as the animators' sources say without it), the
+//   second marks the parts that turn about Z only;
+//   the parts' names, NUL-terminated;
+//   per part its rotation track, then its translation track;
+//   u8 note count, per note its name (NUL-terminated) and u16 frame.
+// A rotation track: u16 key count, 0 for none; for 1 < count < keys, the keys' frames (u8 each
+// while the animation has fewer than 256 keys, else u16), strictly rising; per key x, y, z (z only
+// for a part turned about Z) as i16 in 1/32767, w the positive rest of a unit quaternion.
+// A translation track: u16 key count, 0 for none; 1: x, y, z as f32; else the keys' frames as
+// above, u8 1 for 8-bit values (else 16-bit), f32 x, y, z of the smallest value and f32 x, y, z
+// of the range, per key x, y, z as fractions of the range (of 255 or of 65535).
+
+#include "model/Result.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+inline constexpr uint16_t kXAnimVersion = 17;
+// The most part frames (frames times parts) a file written from an animation may hold: the
+// games' longest hold under 100,000, and a file of empty tracks may declare 65,535 frames.
+inline constexpr uint64_t kMaxPartFrames = 2'000'000;
+
+// How a part's keys stand to the skeleton's rest pose, as the files name it.
+enum class XAnimKind : uint8_t {
+    Absolute = 1, // translations are the parts' offsets from their parents (first-person)
+    Relative = 2, // translations are offsets from the rest pose's (characters)
+    Additive = 6, // as Relative, and rotations turn from the rest pose: an overlay (aim poses)
+};
+
+struct XAnimRotations {
+    std::vector<uint16_t> frames;           // the keys' frames, rising; empty: no track
+    std::vector<std::array<float, 4>> keys; // x, y, z, w
+};
+
+struct XAnimTranslations {
+    std::vector<uint16_t> frames;
+    std::vector<std::array<float, 3>> keys;
+};
+
+struct XAnimPart {
+    std::string name;
+    bool firstBit = false; // the first bit field's bit: kept, meaning unknown
+    bool aboutZOnly = false;
+    XAnimRotations rotations;
+    XAnimTranslations translations;
+};
+
+struct XAnimNote {
+    std::string name;
+    uint16_t frame = 0;
+};
+
+struct XAnim {
+    static constexpr uint8_t kLooping = 1;
+    static constexpr uint8_t kDelta = 2;
+
+    uint16_t version = kXAnimVersion;
+    uint16_t frameCount = 0;
+    uint8_t flags = 0;
+    uint8_t kind = 0; // XAnimKind as stored; other values are kept and read as Relative
+    uint16_t frameRate = 0;
+    XAnimPart root; // delta animations: the model's own motion
+    std::vector<XAnimPart> parts;
+    std::vector<XAnimNote> notes;
+
+    bool looping() const { return flags & kLooping; }
+    bool delta() const { return flags & kDelta; }
+    bool absoluteTranslations() const { return kind == static_cast<uint8_t>(XAnimKind::Absolute); }
+    bool additive() const { return kind == static_cast<uint8_t>(XAnimKind::Additive); }
+    // Frames a track can key: a looping animation keys its first frame again at its end.
+    int keyCount() const { return frameCount + (looping() ? 1 : 0); }
+};
+
+// Decodes a compiled animation. Fails, naming the byte, when the file is not version 17, a
+// count does not fit in what is left of it, a key's frame is out of order or past the last, or
+// bytes follow the notes.
+Result<XAnim> DecodeXAnim(std::span<const uint8_t> file);
+
+// Reads and decodes the file at path; the failure names it.
+Result<XAnim> ReadXAnim(const std::string& path);
+
+// The track's rotation at a frame (fractions between keys): the keys on either side blended
+// along the shorter way and normalized; before the first key the first, after the last the last.
+std::array<double, 4> RotationAt(const XAnimRotations& track, double frame);
+// The track's translation at a frame, blended linearly between the keys on either side.
+std::array<double, 3> TranslationAt(const XAnimTranslations& track, double frame);
+
+} // namespace corvane
