@@ -72,6 +72,8 @@ const char* const kOptionsHelp =
     "                        gun goes on the arms' tag_weapon\n"
     "  --character FILE.gsc  gltf: the whole character a character file puts together, as\n"
     "                        <character>.glb (no descriptor)\n"
+    "  --anim FILE           gltf: add the compiled animation (xanim/<name>) to the file; repeatable\n"
+    "  --anim FILE           gltf: add the compiled animation (xanim/<name>) to the file; repeatable\n"
     "  --model DESCRIPTOR    anim: the model whose skeleton the animations play on (--attach\n"
     "                        joins more, as a first-person gun onto the arms)\n";
 
@@ -108,7 +110,8 @@ struct Options {
     std::string gameFolder;
     int retrieveLimitMb = 2048;
     std::string character;
-    std::string model; // anim: the skeleton's descriptor
+    std::string model;                  // anim: the skeleton's descriptor
+    std::vector<std::string> animFiles; // gltf: the animations to add
     ExportOptions exportOptions;
     std::vector<std::string> descriptors;
 };
@@ -374,6 +377,9 @@ int ParseArguments(int argc, char** argv, Options& options) {
         } else if (arg == "--attach") {
             if (i + 1 >= argc) return UsageError("--attach takes a descriptor");
             e.attachments.push_back({argv[++i], ""});
+        } else if (arg == "--anim") {
+            if (i + 1 >= argc) return UsageError("--anim takes a compiled animation (xanim/<name>)");
+            options.animFiles.push_back(argv[++i]);
         } else if (arg == "--on") {
             if (i + 1 >= argc || e.attachments.empty() || !e.attachments.back().tag.empty())
                 return UsageError("--on TAG follows an --attach DESCRIPTOR, once");
@@ -429,6 +435,7 @@ int ParseArguments(int argc, char** argv, Options& options) {
         return UsageError("--attach goes with gltf, xmodel-export, obj, ma, and anim with --model");
     if (!options.model.empty() && options.command != kAnim.command)
         return UsageError("--model goes with anim");
+    if (!options.animFiles.empty() && options.command != "gltf") return UsageError("--anim goes with gltf");
     if (!options.character.empty()) {
         if (options.command != "gltf") return UsageError("--character goes with gltf");
         if (!options.descriptors.empty()) return UsageError("--character takes no descriptor");
@@ -461,6 +468,19 @@ int main(int argc, char** argv) {
         e.attachments.insert(e.attachments.begin(), character->attachments.begin(),
                              character->attachments.end());
         e.writer.outputName = character->name;
+    }
+
+    // The animations a glTF file takes are read once for every model.
+    for (const std::string& path : options.animFiles) {
+        auto anim = ReadXAnim(path);
+        if (!anim) {
+            std::fprintf(stderr, "corvane-cli: %s\n", anim.error().c_str());
+            return 1;
+        }
+        std::string folder, name;
+        SplitDescriptor(path, folder, name);
+        options.exportOptions.writer.animations.push_back(
+            {name, std::make_shared<const XAnim>(std::move(*anim))});
     }
 
     // Descriptors whose exports write the same files run one after another in the order given;

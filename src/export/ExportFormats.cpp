@@ -200,7 +200,9 @@ Status ExportFiles(const ExportFormat& format, int lodSelection, const std::stri
     auto loaded = LoadModel(versionByte, xmodelFolder, fileName, options, failures);
     if (!loaded) return Fail(loaded.error());
     CXmodel& model = **loaded;
-    ModelExporter exporter(options.writer);
+    ExportSettings writer = options.writer;
+    writer.ownBones = model.skeleton.bones.size(); // before the attached models join theirs
+    ModelExporter exporter(writer);
     model.AttachWriter(&exporter);
     std::vector<AttachedModel> attached;
     for (const Attachment& attachment : options.attachments) {

@@ -5,14 +5,24 @@
 #include "model/Reporter.h"
 #include "model/Result.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace corvane {
 
 class CXmodel;
 class TextFile;
 class TextureCache;
+struct XAnim;
+
+// An animation to add to a model's glTF file, by its file's name.
+struct NamedAnimation {
+    std::string name;
+    std::shared_ptr<const XAnim> anim;
+};
 
 // The settings the writers read at the time of writing.
 struct ExportSettings {
@@ -34,6 +44,10 @@ struct ExportSettings {
     // The name (without extension) of the one file a model-level writer writes, in place of
     // "<descriptor>_lod<N>": a whole character is named after its character file.
     std::string outputName;
+    // glTF: animations played on the model's skeleton, and how many of its bones are its own
+    // (the rest joined from attached models; see AnimOnSkeleton).
+    std::vector<NamedAnimation> animations;
+    size_t ownBones = SIZE_MAX;
 
     Reporter& report() const { return reporter ? *reporter : SilentReporter(); }
 };

@@ -1,5 +1,6 @@
 #include "GltfDocument.h"
 
+#include "ExportOutput.h"
 #include "GltfTextures.h"
 #include "MeshTriangles.h"
 
@@ -8,6 +9,7 @@
 #include "model/Material.h"
 #include "model/Text.h"
 #include "model/Xmodel.h"
+#include "xanim/AnimPose.h"
 
 #include <algorithm>
 #include <array>
@@ -208,6 +210,8 @@ struct Parts {
     std::vector<std::string> nodes, materials, textures, images, primitives, sceneNodes;
     std::vector<bool> materialHasNormalMap; // per glTF material
     std::string skin;
+    int firstJoint = 0; // the node of the skeleton's first bone
+    std::vector<std::string> animations;
     std::vector<std::string> untextured;
 };
 
@@ -449,6 +453,7 @@ void AddSkeleton(const XmodelSkeleton& skeleton, const std::string& modelName, P
         matrices.insert(matrices.end(), {float(-back[0]), float(-back[1]), float(-back[2]), 1});
     }
     const int firstJoint = parts.primitives.empty() ? 0 : 1;
+    parts.firstJoint = firstJoint;
     std::vector<std::string> roots;
     for (size_t i = 0; i < boneCount; ++i) {
         const bool root = i < skeleton.rootCount || skeleton.bones[i].parent >= i;
@@ -493,6 +498,67 @@ void AddSkeleton(const XmodelSkeleton& skeleton, const std::string& modelName, P
     parts.skin += "}";
 }
 
+// The animation played on the skeleton's nodes: per frame each bone's pose in its parent's frame,
+// in glTF's axes and metres, for the bones the animation moves (and the roots, which a delta
+// animation carries along).
+void AddAnimation(const XmodelSkeleton& skeleton, size_t ownBones, const NamedAnimation& named,
+                  Parts& parts) {
+    const XAnim& anim = *named.anim;
+    AnimOnSkeleton played(anim, skeleton, ownBones);
+    const int frames = anim.keyCount();
+    const double rate = anim.frameRate > 0 ? anim.frameRate : 30;
+    std::vector<float> times(frames);
+    for (int f = 0; f < frames; ++f)
+        times[f] = static_cast<float>(f / rate);
+    const size_t boneCount = skeleton.bones.size();
+    std::vector<std::vector<float>> translations(boneCount), rotations(boneCount);
+    std::vector<BonePose> bones;
+    for (int f = 0; f < frames; ++f) {
+        played.Pose(f, bones);
+        const std::vector<BonePose> locals = played.Local(bones);
+        for (size_t i = 0; i < boneCount; ++i) {
+            const bool root = i < skeleton.rootCount || skeleton.bones[i].parent >= i;
+            if (played.partOfBone()[i] < 0 && !(root && anim.delta())) continue;
+            const Vec3 p = ToGltf(locals[i].position.data());
+            translations[i].insert(
+                translations[i].end(),
+                {float(p[0] * kMetresPerInch), float(p[1] * kMetresPerInch), float(p[2] * kMetresPerInch)});
+            auto q = ToQuaternion(RotationToGltf(FromQuaternion(locals[i].rotation.data())));
+            // Each key on the side of the one before, so that blending takes the shorter way.
+            const size_t n = rotations[i].size();
+            if (n >= 4 && q[0] * rotations[i][n - 4] + q[1] * rotations[i][n - 3] +
+                                  q[2] * rotations[i][n - 2] + q[3] * rotations[i][n - 1] <
+                              0)
+                for (double& c : q)
+                    c = -c;
+            rotations[i].insert(rotations[i].end(), {float(q[0]), float(q[1]), float(q[2]), float(q[3])});
+        }
+    }
+    BinaryBuffer& buffer = parts.buffer;
+    const int input = buffer.Accessor(times.data(), times.size(), kFloat, "SCALAR", 4, 0,
+                                      ",\"min\":[0],\"max\":[" + Number(times.back()) + "]");
+    std::vector<std::string> channels, samplers;
+    for (size_t i = 0; i < boneCount; ++i) {
+        if (translations[i].empty()) continue;
+        const std::string node = std::to_string(parts.firstJoint + static_cast<int>(i));
+        const int t = buffer.Accessor(translations[i].data(), frames, kFloat, "VEC3", 12, 0);
+        const int r = buffer.Accessor(rotations[i].data(), frames, kFloat, "VEC4", 16, 0);
+        for (const auto& [accessor, path] : {std::pair{t, "translation"}, std::pair{r, "rotation"}}) {
+            channels.push_back("{\"sampler\":" + std::to_string(samplers.size()) +
+                               ",\"target\":{\"node\":" + node + ",\"path\":\"" + path + "\"}}");
+            samplers.push_back("{\"input\":" + std::to_string(input) +
+                               ",\"output\":" + std::to_string(accessor) + ",\"interpolation\":\"LINEAR\"}");
+        }
+    }
+    std::vector<std::string> notes;
+    for (const XAnimNote& note : anim.notes)
+        notes.push_back("{\"name\":" + JsonString(note.name) + ",\"frame\":" + std::to_string(note.frame) +
+                        ",\"time\":" + Number(note.frame / rate) + "}");
+    parts.animations.push_back("{\"name\":" + JsonString(named.name) + ",\"channels\":" + Join(channels) +
+                               ",\"samplers\":" + Join(samplers) + ",\"extras\":{\"frameRate\":" +
+                               Number(rate) + ",\"notes\":" + Join(notes) + "}}");
+}
+
 // The JSON of the parts, padded to a multiple of four bytes.
 std::string DocumentJson(const CXmodel& model, const XmodelLod& lodRecord, bool skinned, Parts& parts) {
     BinaryBuffer& buffer = parts.buffer;
@@ -516,6 +582,7 @@ std::string DocumentJson(const CXmodel& model, const XmodelLod& lodRecord, bool 
         json += ",\"meshes\":[{\"name\":" + JsonString(lodRecord.meshFileName) +
                 ",\"primitives\":" + Join(primitives) + "}]";
     if (!parts.skin.empty()) json += ",\"skins\":[" + parts.skin + "]";
+    if (!parts.animations.empty()) json += ",\"animations\":" + Join(parts.animations);
     if (!parts.materials.empty()) json += ",\"materials\":" + Join(parts.materials);
     if (!parts.textures.empty())
         json += ",\"textures\":" + Join(parts.textures) + ",\"images\":" + Join(parts.images) +
@@ -533,7 +600,8 @@ std::string DocumentJson(const CXmodel& model, const XmodelLod& lodRecord, bool 
 
 } // namespace
 
-GltfDocument BuildGltfDocument(const CXmodel& model, int lod, TextureCache& cache, int threads) {
+GltfDocument BuildGltfDocument(const CXmodel& model, int lod, TextureCache& cache, int threads,
+                               std::span<const NamedAnimation> animations, size_t ownBones) {
     const XmodelLod& lodRecord = model.lods[lod];
     const bool skinned = model.skeleton.bones.size() >= 2;
     Parts parts;
@@ -541,6 +609,9 @@ GltfDocument BuildGltfDocument(const CXmodel& model, int lod, TextureCache& cach
     materialTable.Decode(model.loadedMeshes.size(), threads);
     AddPrimitives(model, materialTable, parts);
     if (skinned) AddSkeleton(model.skeleton, model.fileName, parts);
+    if (skinned)
+        for (const NamedAnimation& animation : animations)
+            AddAnimation(model.skeleton, ownBones, animation, parts);
     GltfDocument document;
     document.json = DocumentJson(model, lodRecord, skinned, parts);
     document.bin = std::move(parts.buffer.bytes_);

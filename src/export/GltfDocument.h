@@ -6,6 +6,7 @@
 // (front) becomes glTF Z, game Y (left) glTF X, game Z (up) glTF Y.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace corvane {
 
 class CXmodel;
 class TextureCache;
+struct NamedAnimation;
 
 struct GltfDocument {
     std::string json;         // padded with blanks to a multiple of four bytes
@@ -22,7 +24,10 @@ struct GltfDocument {
 };
 
 // The document of the loaded meshes of the model's LOD (which the model has). Its textures come
-// from cache; those not yet decoded are decoded first, on up to threads threads.
-GltfDocument BuildGltfDocument(const CXmodel& model, int lod, TextureCache& cache, int threads);
+// from cache; those not yet decoded are decoded first, on up to threads threads. Each animation
+// becomes a glTF animation of the skeleton's nodes (translation and rotation, linear, seconds
+// from its frame rate; its notes as the animation's extras); ownBones as for AnimOnSkeleton.
+GltfDocument BuildGltfDocument(const CXmodel& model, int lod, TextureCache& cache, int threads,
+                               std::span<const NamedAnimation> animations = {}, size_t ownBones = SIZE_MAX);
 
 } // namespace corvane

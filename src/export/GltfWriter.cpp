@@ -8,6 +8,10 @@
 #include "GltfTextures.h"
 #include "TextFile.h"
 
+#include "model/Text.h"
+#include "model/Xmodel.h"
+#include "xanim/XAnim.h"
+
 namespace corvane {
 
 Status WriteGltf(const ExportSettings& settings, const CXmodel& model, int lod) {
@@ -17,7 +21,23 @@ Status WriteGltf(const ExportSettings& settings, const CXmodel& model, int lod) 
 
     TextureCache localCache;
     TextureCache& cache = settings.textures ? *settings.textures : localCache;
-    const GltfDocument document = BuildGltfDocument(model, lod, cache, settings.threads);
+    if (!settings.animations.empty() && model.skeleton.bones.size() < 2)
+        settings.report().Message("The glTF file " + out.path() + " holds no animation: " + model.fileName +
+                                  " has no skeleton for one to move.");
+    std::vector<NamedAnimation> animations;
+    for (const NamedAnimation& animation : settings.animations) {
+        if (uint64_t(animation.anim->keyCount()) * model.skeleton.bones.size() <= kMaxPartFrames) {
+            animations.push_back(animation);
+        } else {
+            settings.report().Message("The glTF file " + out.path() + " leaves out the animation " +
+                                      OneLine(animation.name) + ": its " +
+                                      std::to_string(animation.anim->keyCount()) + " frames of " +
+                                      std::to_string(model.skeleton.bones.size()) + " bones are more than " +
+                                      std::to_string(kMaxPartFrames) + " bone frames.");
+        }
+    }
+    const GltfDocument document =
+        BuildGltfDocument(model, lod, cache, settings.threads, animations, settings.ownBones);
     out.WriteRaw(GlbHead(document.json, document.bin.size()));
     if (!document.bin.empty())
         out.WriteRaw({reinterpret_cast<const char*>(document.bin.data()), document.bin.size()});

@@ -4,9 +4,11 @@
 
 #include "TestSupport.h"
 
+#include "export/ExportFormats.h"
 #include "export/GltfTextures.h"
 #include "model/ModelFactory.h"
 #include "model/Xmodel.h"
+#include "xanim/AnimPose.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -570,6 +572,107 @@ TEST(Attach, CharacterFileMakesTheWholeCharacter) {
         EXPECT_EQ(refused.status, 1) << file;
         EXPECT_NE(refused.err.find("corvane-cli: "), std::string::npos) << refused.err;
     }
+}
+
+namespace {
+
+// The nodes of the document posed at key f of its animation a: each channel's value set on its
+// node.
+json PosedNodes(const Glb& glb, int a, int f) {
+    json nodes = glb.doc["nodes"];
+    const json& animation = glb.doc["animations"][a];
+    for (const json& channel : animation["channels"]) {
+        const json& sampler = animation["samplers"][channel["sampler"].get<int>()];
+        const std::vector<float> values = glb.Floats(sampler["output"].get<int>());
+        const std::string path = channel["target"]["path"];
+        const int width = path == "rotation" ? 4 : 3;
+        json value = json::array();
+        for (int c = 0; c < width; ++c)
+            value.push_back(values[f * width + c]);
+        nodes[channel["target"]["node"].get<int>()][path] = value;
+    }
+    return nodes;
+}
+
+} // namespace
+
+// Compiled animations added to a model's glTF file play as the animation plays on the model's
+// skeleton: every key of every animated bone, in metres and glTF's axes, the delta animation's
+// slide along the ground included; seconds from the frame rate; the notes kept.
+TEST(Gltf, AnimationsPlayOnTheSkeletonsNodes) {
+    if (!fs::exists(RealData("cod4-anim/xanim"))) GTEST_SKIP() << "no real data at " << RealData("cod4-anim");
+    ScratchFolder work;
+    for (const char* base : {"cod4", "cod4-anim"})
+        for (const char* sub : {"xmodel", "xmodelparts", "xmodelsurfs", "materials", "xanim"})
+            if (fs::exists(RealData(std::string(base) + "/" + sub))) {
+                fs::create_directories(work / sub);
+                for (const auto& entry : fs::directory_iterator(RealData(std::string(base) + "/" + sub)))
+                    if (!fs::exists(fs::path(work / sub) / entry.path().filename())) // shared materials
+                        fs::create_symlink(entry.path(), fs::path(work / sub) / entry.path().filename());
+            }
+    struct Case {
+        std::string model;
+        std::vector<Attachment> attachments;
+        std::vector<std::string> anims;
+    } cases[] = {
+        {"body_mp_usmc_rifleman", {}, {"run_death_roll", "cqb_stand_aim2"}},
+        {"viewhands_op_force", {{"xmodel/viewmodel_m16", "tag_weapon"}}, {"viewmodel_m16_reload"}},
+    };
+    std::vector<std::string> files;
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"gltf"};
+        for (const Attachment& attachment : c.attachments)
+            args.insert(args.end(), {"--attach", attachment.descriptor, "--on", attachment.tag});
+        for (const std::string& anim : c.anims)
+            args.insert(args.end(), {"--anim", "xanim/" + anim});
+        args.push_back("xmodel/" + c.model);
+        CliRun run = RunCli(args, work.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        files.push_back(work / ("obj/" + c.model + "_lod0.glb"));
+        const Glb glb = ReadGlb(files.back());
+        ASSERT_EQ(glb.doc["animations"].size(), c.anims.size());
+
+        ExportOptions options;
+        for (const Attachment& attachment : c.attachments)
+            options.attachments.push_back({work / attachment.descriptor, attachment.tag});
+        size_t ownBones = 0;
+        auto model = LoadJoinedSkeleton(work / "xmodel", c.model, options, &ownBones);
+        ASSERT_TRUE(model) << model.error();
+        const XmodelSkeleton& skeleton = (*model)->skeleton;
+        for (size_t a = 0; a < c.anims.size(); ++a) {
+            auto anim = ReadXAnim(work / ("xanim/" + c.anims[a]));
+            ASSERT_TRUE(anim);
+            const json& animation = glb.doc["animations"][a];
+            EXPECT_EQ(animation["name"], c.anims[a]);
+            const int input = animation["samplers"][0]["input"];
+            const std::vector<float> times = glb.Floats(input);
+            ASSERT_EQ(times.size(), static_cast<size_t>(anim->keyCount()));
+            EXPECT_NEAR(times.back(), (anim->keyCount() - 1) / double(anim->frameRate), 1e-6);
+            ASSERT_EQ(animation["extras"]["notes"].size(), anim->notes.size());
+            if (!anim->notes.empty()) {
+                EXPECT_EQ(animation["extras"]["notes"][0]["name"], anim->notes[0].name);
+            }
+
+            AnimOnSkeleton played(*anim, skeleton, ownBones);
+            std::vector<BonePose> bones;
+            int checked = 0;
+            for (int f = 0; f < anim->keyCount(); f += std::max(1, anim->keyCount() / 7)) {
+                played.Pose(f, bones);
+                const json nodes = PosedNodes(glb, static_cast<int>(a), f);
+                for (size_t i = 0; i < skeleton.bones.size(); i += 5) {
+                    const int node = NodeNamed(nodes, skeleton.bones[i].name);
+                    ASSERT_GE(node, 0) << skeleton.bones[i].name;
+                    const auto got = GameWorldPosition(nodes, node);
+                    for (int k = 0; k < 3; ++k)
+                        EXPECT_NEAR(got[k], bones[i].position[k], 0.01) // float32 in the file
+                            << c.anims[a] << " frame " << f << " " << skeleton.bones[i].name;
+                    ++checked;
+                }
+            }
+            EXPECT_GE(checked, 14) << c.anims[a];
+        }
+    }
+    Validate(files);
 }
 
 TEST(GltfTextures, DecodersAndNormalMaps) {
