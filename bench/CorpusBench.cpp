@@ -8,6 +8,8 @@
 //   CORVANE_BENCH_DIR (default the system's temporary folder), CORVANE_THREADS (default all),
 //   CORVANE_BENCH_KEEP (set: the working folder stays, for a profiler).
 
+#include "BenchRun.h"
+
 #include "fixture/ModelFiles.h"
 
 #include <benchmark/benchmark.h>
@@ -92,28 +94,6 @@ Corpus& Shared() {
     return corpus;
 }
 
-// Runs a program with its arguments in folder, output discarded; its exit status.
-int Run(const std::string& folder, std::vector<std::string> args) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(127);
-        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
-
-double Seconds(const std::chrono::steady_clock::time_point& since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 void BM_Command(benchmark::State& state, const std::vector<std::string>& command) {
     Corpus& corpus = Shared();
     std::vector<std::string> args = {CORVANE_CLI};
@@ -130,19 +110,12 @@ void BM_Command(benchmark::State& state, const std::vector<std::string>& command
         sync(); // what the removals left to do is not charged to the command
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        if (Run(corpus.folder, args) != 0) state.SkipWithError("the command failed");
-        commandSeconds += Seconds(start);
+        if (bench::Run(corpus.folder, args) != 0) state.SkipWithError("the command failed");
+        commandSeconds += bench::Seconds(start);
         if (!writes) continue;
         state.PauseTiming();
         // The floor: writing the same files afresh, best of three copies.
-        double best = 1e9;
-        for (int copy = 0; copy < 3; ++copy) {
-            fs::remove_all(corpus.folder + "/obj-copy");
-            sync();
-            auto start = std::chrono::steady_clock::now();
-            Run(corpus.folder, {"cp", "-r", "obj", "obj-copy"});
-            best = std::min(best, Seconds(start));
-        }
+        const double best = bench::BestCopySeconds(corpus.folder, "obj", "obj-copy");
         copySeconds += best;
         state.ResumeTiming();
     }

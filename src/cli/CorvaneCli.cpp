@@ -23,6 +23,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <sys/stat.h>
@@ -109,7 +110,10 @@ struct Options {
     std::string gameFolder;
     int retrieveLimitMb = 2048;
     std::string character;
-    std::string model;                  // anim: the skeleton's descriptor
+    std::string model; // anim: the skeleton's descriptor
+    // anim: that model, read once for every animation, and its own bones (the rest joined)
+    std::shared_ptr<const CXmodel> skeletonModel;
+    size_t ownBones = 0;
     std::vector<std::string> animFiles; // gltf: the animations to add
     ExportOptions exportOptions;
     std::vector<std::string> descriptors;
@@ -281,17 +285,11 @@ int Animation(const Options& options, const std::string& path, ExportOptions& ex
         job.out += AnimSummary(path, *anim);
         return 0;
     }
-    std::string folder, name;
-    SplitDescriptor(options.model, folder, name);
-    size_t ownBones = 0;
-    auto model = LoadJoinedSkeleton(folder, name, exportOptions, &ownBones);
-    if (!model) {
-        JobReporter::AddLine(job.err, "corvane-cli: " + model.error());
-        return 1;
-    }
     std::string animFolder, animName;
     SplitDescriptor(path, animFolder, animName);
-    return StatusOf(WriteXanimExport(exportOptions.writer, **model, ownBones, *anim, animName), job);
+    return StatusOf(
+        WriteXanimExport(exportOptions.writer, *options.skeletonModel, options.ownBones, *anim, animName),
+        job);
 }
 
 void RunCommand(const Options& options, const std::string& descriptor, JobReporter& job) {
@@ -507,6 +505,12 @@ int main(int argc, char** argv) {
     if (options.command == kAnim.command && !options.model.empty()) {
         std::string folder, name;
         SplitDescriptor(options.model, folder, name);
+        auto model = LoadJoinedSkeleton(folder, name, options.exportOptions, &options.ownBones);
+        if (!model) {
+            std::fprintf(stderr, "corvane-cli: %s\n", model.error().c_str());
+            return 1;
+        }
+        options.skeletonModel = std::move(*model);
         EnsureObjFolder(folder);
     }
     std::vector<JobReporter> jobs(count);

@@ -1,0 +1,80 @@
+// corvane-cli anim over as many compiled animations as a game's raw folder holds (5,258 in
+// CoD4's): the release's 45 real files, copied under other names until there are as many,
+// read and written as XANIM_EXPORT on the real rifleman; the time per animation and the
+// ratio to copying the folder written (vs_copy, the goal at most 2).
+//
+//   bench_anim      CORVANE_BENCH_ANIMS (default 5258), CORVANE_BENCH_DIR, CORVANE_THREADS
+
+#include "BenchRun.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct AnimFolder {
+    std::string folder;
+    std::vector<std::string> anims;
+
+    AnimFolder() {
+        const char* base = std::getenv("CORVANE_BENCH_DIR");
+        folder = (base ? std::string(base) : fs::temp_directory_path().string()) + "/corvane-anims-" +
+                 std::to_string(getpid());
+        const fs::path real = CORVANE_REALDATA;
+        for (const char* sub : {"xmodel", "xmodelparts", "xmodelsurfs", "materials"}) {
+            fs::create_directories(folder + "/" + sub);
+            for (const auto& entry : fs::directory_iterator(real / "cod4" / sub))
+                fs::create_symlink(entry.path(), folder + "/" + sub + "/" + entry.path().filename().string());
+        }
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(real / "cod4-anim/xanim"))
+            files.push_back(entry.path());
+        const char* count = std::getenv("CORVANE_BENCH_ANIMS");
+        const size_t wanted = count ? std::atoi(count) : 5258;
+        fs::create_directories(folder + "/xanim");
+        for (size_t i = 0; i < wanted && !files.empty(); ++i) {
+            const fs::path& from = files[i % files.size()];
+            const std::string name = from.filename().string() + "_" + std::to_string(i / files.size());
+            fs::copy_file(from, folder + "/xanim/" + name);
+            anims.push_back("xanim/" + name);
+        }
+    }
+    ~AnimFolder() { fs::remove_all(folder); }
+};
+
+void BM_AnimExport(benchmark::State& state) {
+    static AnimFolder folder;
+    std::vector<std::string> args = {CORVANE_CLI, "anim", "--model", "xmodel/body_mp_usmc_rifleman"};
+    args.insert(args.end(), folder.anims.begin(), folder.anims.end());
+    double commandSeconds = 0, copySeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(folder.folder + "/obj");
+        sync();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        if (bench::Run(folder.folder, args) != 0) state.SkipWithError("the command failed");
+        commandSeconds += bench::Seconds(start);
+        state.PauseTiming();
+        copySeconds += bench::BestCopySeconds(folder.folder, "obj", "obj-copy");
+        state.ResumeTiming();
+    }
+    state.counters["animations"] = double(folder.anims.size());
+    state.counters["per_animation"] =
+        benchmark::Counter(double(state.iterations()) * double(folder.anims.size()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["copy_s"] = copySeconds / double(state.iterations());
+    state.counters["vs_copy"] = commandSeconds / copySeconds;
+}
+
+} // namespace
+
+BENCHMARK(BM_AnimExport)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+
+BENCHMARK_MAIN();
