@@ -11,7 +11,48 @@
 #include "model/Xmodel.h"
 #include "xanim/AnimPose.h"
 
+#include <cstring>
+#include <string_view>
+
 namespace corvane {
+
+namespace {
+
+char* Put(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+// The three numbers of a line, "%.4f %.4f %.4f" then CR LF.
+char* PutTriple(char* at, double a, double b, double c) {
+    at = FormatFixed(at, a, 4);
+    *at++ = ' ';
+    at = FormatFixed(at, b, 4);
+    *at++ = ' ';
+    at = FormatFixed(at, c, 4);
+    return Put(at, "\r\n");
+}
+
+// A part's block of a frame, written straight into the file's buffer: the bulk of the file.
+void WritePartFrame(TextFile& out, long long part, const BonePose& pose) {
+    char* const start = out.Reserve(6 * kMaxFixedLength + 128);
+    char* at = Put(start, "PART ");
+    at = FormatInteger(at, part);
+    at = Put(at, "\r\nOFFSET ");
+    at = PutTriple(at, pose.position[0], pose.position[1], pose.position[2]);
+    at = Put(at, "SCALE 1 1 1\r\n");
+    // The axes, the rows of the rotation.
+    const double x = pose.rotation[0], y = pose.rotation[1], z = pose.rotation[2], w = pose.rotation[3];
+    at = Put(at, "X ");
+    at = PutTriple(at, 1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w));
+    at = Put(at, "Y ");
+    at = PutTriple(at, 2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w));
+    at = Put(at, "Z ");
+    at = PutTriple(at, 2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y));
+    out.Advance(Put(at, "\r\n"));
+}
+
+} // namespace
 
 Status WriteXanimExport(const ExportSettings& settings, const CXmodel& model, size_t ownBones,
                         const XAnim& anim, const std::string& animName) {
@@ -54,19 +95,9 @@ Status WriteXanimExport(const ExportSettings& settings, const CXmodel& model, si
     for (int frame = 0; frame < anim.keyCount(); ++frame) {
         played.Pose(frame, bones, &origin);
         out.Print("FRAME %d\n", static_cast<long long>(frame));
-        for (size_t p = 0; p < parts.size(); ++p) {
-            const BonePose& pose = parts[p].second < 0 ? origin : bones[parts[p].second];
-            out.Print("PART %d\nOFFSET %.4f %.4f %.4f\nSCALE 1 1 1\n", static_cast<long long>(p),
-                      pose.position[0], pose.position[1], pose.position[2]);
-            const char* const axisNames[3] = {"X", "Y", "Z"};
-            for (int a = 0; a < 3; ++a) {
-                std::array<double, 3> unit{};
-                unit[a] = 1;
-                const auto axis = Rotate(pose.rotation, unit);
-                out.Print("%s %.4f %.4f %.4f\n", axisNames[a], axis[0], axis[1], axis[2]);
-            }
-            out.Write("\n");
-        }
+        for (size_t p = 0; p < parts.size(); ++p)
+            WritePartFrame(out, static_cast<long long>(p),
+                           parts[p].second < 0 ? origin : bones[parts[p].second]);
         out.Write("\n");
     }
 

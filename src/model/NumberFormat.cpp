@@ -1,6 +1,7 @@
 #include "NumberFormat.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -20,9 +21,21 @@ constexpr uint64_t kPowersOf10[] = {1,       10,       100,       1000,       10
 
 constexpr uint64_t kPowersOf5[] = {1, 5, 25, 125, 625, 3125, 15625, 78125, 390625, 1953125};
 
-// Exactly count digits of v, zero-padded on the left.
-char* WritePadded(char* out, uint64_t v, int count) {
+// Exactly count digits of v, zero-padded on the left. Values of 32 bits, nearly every one the
+// writers meet, take the cheaper 32-bit division.
+inline char* WritePadded(char* out, uint64_t v, int count) {
     int i = count;
+    if (v <= UINT32_MAX) {
+        uint32_t w = static_cast<uint32_t>(v);
+        while (i >= 2) {
+            const unsigned pair = (w % 100) * 2;
+            w /= 100;
+            out[--i] = kDigitPairs[pair + 1];
+            out[--i] = kDigitPairs[pair];
+        }
+        if (i) out[0] = static_cast<char>('0' + w % 10);
+        return out + count;
+    }
     while (i >= 2) {
         unsigned pair = static_cast<unsigned>(v % 100) * 2;
         v /= 100;
@@ -34,7 +47,10 @@ char* WritePadded(char* out, uint64_t v, int count) {
 }
 
 // The number of decimal digits of v.
-int DigitCount(uint64_t v) {
+inline int DigitCount(uint64_t v) {
+    if (v < 10) return 1;
+    if (v < 100) return 2;
+    if (v < 1000) return 3;
     for (int n = 1;; n += 4) {
         if (v < 10) return n;
         if (v < 100) return n + 1;
@@ -45,7 +61,7 @@ int DigitCount(uint64_t v) {
 }
 
 // v in decimal, written in place from its last digit back.
-char* WriteUnsigned(char* out, uint64_t v) {
+inline char* WriteUnsigned(char* out, uint64_t v) {
     return WritePadded(out, v, DigitCount(v));
 }
 
@@ -92,6 +108,26 @@ char* FormatInteger(char* out, long long value) {
     return WriteUnsigned(out, static_cast<uint64_t>(value));
 }
 
+namespace {
+
+// scaled / 10^decimals with its decimals.
+char* WriteScaled(char* out, u128 scaled, int decimals) {
+    if (decimals == 0) return WriteUnsigned128(out, scaled);
+    uint64_t unit = kPowersOf10[decimals];
+    if (scaled <= UINT64_MAX) {
+        uint64_t s = static_cast<uint64_t>(scaled);
+        out = WriteUnsigned(out, s / unit);
+        *out++ = '.';
+        return WritePadded(out, s % unit, decimals);
+    }
+    u128 whole = scaled / unit;
+    out = WriteUnsigned128(out, whole);
+    *out++ = '.';
+    return WritePadded(out, static_cast<uint64_t>(scaled - whole * unit), decimals);
+}
+
+} // namespace
+
 char* FormatFixed(char* out, double value, int decimals) {
     uint64_t bits = std::bit_cast<uint64_t>(value);
     bool negative = bits >> 63;
@@ -107,6 +143,22 @@ char* FormatFixed(char* out, double value, int decimals) {
     if (decimals < 0) decimals = 0;
     if (decimals > 9) decimals = 9;
 
+    u128 scaled = 0; // round(|value| * 10^decimals), ties to even as printf rounds
+    // The usual case first: |value| * 10^decimals in floating point is within half a unit in
+    // its last place of the exact product, so where it is not that close to halfway between two
+    // whole numbers, it rounds to the same one.
+    const double product = std::fabs(value) * static_cast<double>(kPowersOf10[decimals]);
+    if (product < 0x1p52) {
+        // Adding 2^52 leaves no fraction bits: the sum rounds to a whole number, ties to even.
+        const double shifted = product + 0x1p52;
+        const double nearest = shifted - 0x1p52;
+        const double fromHalf = 0.5 - std::fabs(product - nearest);
+        if (fromHalf > product * 0x1p-51) {
+            scaled = static_cast<uint64_t>(nearest);
+            return WriteScaled(out, scaled, decimals);
+        }
+    }
+
     // value = m * 2^e exactly.
     int e;
     uint64_t m;
@@ -117,7 +169,6 @@ char* FormatFixed(char* out, double value, int decimals) {
         m = mantissa | (uint64_t(1) << 52);
         e = biasedExponent - 1075;
     }
-    u128 scaled = 0; // round(|value| * 10^decimals), ties to even as printf rounds
     if (m != 0) {
         int zeros = std::countr_zero(m);
         m >>= zeros;
@@ -163,18 +214,7 @@ char* FormatFixed(char* out, double value, int decimals) {
         }
     }
 
-    if (decimals == 0) return WriteUnsigned128(out, scaled);
-    uint64_t unit = kPowersOf10[decimals];
-    if (scaled <= UINT64_MAX) {
-        uint64_t s = static_cast<uint64_t>(scaled);
-        out = WriteUnsigned(out, s / unit);
-        *out++ = '.';
-        return WritePadded(out, s % unit, decimals);
-    }
-    u128 whole = scaled / unit;
-    out = WriteUnsigned128(out, whole);
-    *out++ = '.';
-    return WritePadded(out, static_cast<uint64_t>(scaled - whole * unit), decimals);
+    return WriteScaled(out, scaled, decimals);
 }
 
 namespace {
