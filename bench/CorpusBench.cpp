@@ -1,8 +1,12 @@
 // The command-line program over a generated working folder the size of a game's: a few
-// thousand small models whose LODs share mesh files in pairs, materials naming images of an
-// images folder of a few thousand files, and names that differ from their files in letter
-// case as the real data's do. Reports the time per model of info, obj --all, ma --all and
-// tags, and for the exports the ratio to copying the folder they wrote (vs_copy).
+// thousand models, materials naming images of an images folder of a few thousand files, and
+// names that differ from their files in letter case as the real data's do. Two shapes of
+// model: "real", shaped like the games' own (about 1,100 vertices a mesh with a long tail to
+// tens of thousands, positions, normals and UVs as arbitrary floats of the games' ranges, mesh
+// files shared by two to six models as camouflage variants share theirs), and "small" (400
+// vertices at small whole-number positions, meshes shared in pairs). Reports the time per
+// model of info, obj --all, ma --all, xmodel-export --all, gltf --all and tags, and for the
+// exports the ratio to copying the folder they wrote (vs_copy).
 //
 //   bench_corpus [--benchmark_filter=...]      CORVANE_BENCH_MODELS (default 3000),
 //   CORVANE_BENCH_DIR (default the system's temporary folder), CORVANE_THREADS (default all),
@@ -15,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -32,14 +37,70 @@ int ModelCount() {
     return count ? std::atoi(count) : 3000;
 }
 
+enum class Shape { Small, Real };
+
+// A generator of the same numbers on every run.
+struct Random {
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    uint64_t Next() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+    double Unit() { return double(Next() >> 11) / double(uint64_t(1) << 53); } // [0, 1)
+    double Between(double low, double high) { return low + (high - low) * Unit(); }
+};
+
+fixture::Mesh SmallMesh() {
+    fixture::Mesh mesh;
+    mesh.groups = {{400, 0}};
+    mesh.vertices.resize(400);
+    for (size_t v = 0; v < mesh.vertices.size(); ++v)
+        mesh.vertices[v].position = {float(v % 20), float(v / 20), float(v % 7)};
+    for (uint16_t v = 0; v + 21 < 400; ++v)
+        mesh.triangles.push_back({v, uint16_t(v + 1), uint16_t(v + 20)});
+    return mesh;
+}
+
+// A mesh as the games' are: most of a few hundred to a few thousand vertices, a few of tens of
+// thousands (the mean near 1,100); positions of up to a few thousand units, unit normals, UVs
+// mostly in 0..1 and some far outside; about two triangles a vertex over a grid.
+fixture::Mesh RealMesh(Random& random) {
+    const double tail = random.Unit();
+    const size_t count = tail > 0.995 ? size_t(random.Between(12000, 40000))
+                         : tail > 0.9 ? size_t(random.Between(2000, 6000))
+                                      : size_t(random.Between(150, 1300));
+    fixture::Mesh mesh;
+    mesh.groups = {{uint16_t(count), 0}};
+    mesh.vertices.resize(count);
+    const double reach = random.Between(20, 3000);
+    for (auto& v : mesh.vertices) {
+        v.position = {float(random.Between(-reach, reach)), float(random.Between(-reach, reach)),
+                      float(random.Between(-reach / 4, reach))};
+        double n[3] = {random.Between(-1, 1), random.Between(-1, 1), random.Between(-1, 1)};
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) + 1e-9;
+        v.normal = {float(n[0] / length), float(n[1] / length), float(n[2] / length)};
+        const bool outside = random.Unit() < 0.1;
+        v.uv = {float(outside ? random.Between(-8, 8) : random.Unit()),
+                float(outside ? random.Between(-8, 8) : random.Unit())};
+    }
+    const size_t row = 32;
+    for (size_t v = 0; v + row + 1 < count; ++v) {
+        mesh.triangles.push_back({uint16_t(v), uint16_t(v + 1), uint16_t(v + row)});
+        mesh.triangles.push_back({uint16_t(v + 1), uint16_t(v + row + 1), uint16_t(v + row)});
+    }
+    return mesh;
+}
+
 struct Corpus {
     std::string folder;
     std::vector<std::string> descriptors;
 
-    Corpus() {
+    explicit Corpus(Shape shape) {
         const char* base = std::getenv("CORVANE_BENCH_DIR");
         folder = (base ? std::string(base) : fs::temp_directory_path().string()) + "/corvane-corpus-" +
-                 std::to_string(getpid());
+                 (shape == Shape::Real ? "real-" : "small-") + std::to_string(getpid());
         const int models = ModelCount();
         constexpr int kMaterials = 400;
         for (int m = 0; m < kMaterials; ++m) {
@@ -55,26 +116,33 @@ struct Corpus {
         for (int m = 0; m < kMaterials; m += 2)
             fixture::WriteFile(folder + "/images/img_" + std::to_string(m) + "_col.dds", {});
 
-        fixture::Mesh mesh;
-        mesh.groups = {{400, 0}};
-        mesh.vertices.resize(400);
-        for (size_t v = 0; v < mesh.vertices.size(); ++v)
-            mesh.vertices[v].position = {float(v % 20), float(v / 20), float(v % 7)};
-        for (uint16_t v = 0; v + 21 < 400; ++v)
-            mesh.triangles.push_back({v, uint16_t(v + 1), uint16_t(v + 20)});
+        Random random;
+        const fixture::Mesh small = SmallMesh();
+        int group = 0, groupLeft = 0; // models sharing the meshes of one group
+        std::vector<fixture::Mesh> groupMeshes;
         for (int i = 0; i < models; ++i) {
+            if (groupLeft == 0) {
+                ++group;
+                groupLeft = shape == Shape::Real ? 2 + int(random.Next() % 5) : 2;
+                groupMeshes.clear();
+                for (int lod = 0; lod < 2; ++lod)
+                    groupMeshes.push_back(shape == Shape::Real ? RealMesh(random) : small);
+            }
+            --groupLeft;
             fixture::Model model;
             model.name = "model_" + std::to_string(i);
             model.skeleton.bones = {{"tag_origin"}, {"j_1", 0, {0, 0, 1}}};
-            const std::string shared = "mesh_" + std::to_string(i / 2); // pairs share their meshes
+            const std::string shared = "mesh_" + std::to_string(group);
             for (int lod = 0; lod < 2; ++lod) {
                 const std::string material = "mtl_" + std::to_string((i * 7 + lod) % kMaterials);
-                model.lods.push_back(
-                    {100.f * (lod + 1), shared + "_lod" + std::to_string(lod), {material}, {mesh}});
+                model.lods.push_back({100.f * (lod + 1),
+                                      shared + "_lod" + std::to_string(lod),
+                                      {material},
+                                      {groupMeshes[lod]}});
             }
             fixture::WriteModel(folder, model);
             // As in the real data, the descriptor's names and the files differ in letter case.
-            if (i % 3 == 0)
+            if (group % 3 == 0 && groupLeft == 0)
                 for (auto& lod : model.lods) {
                     fs::rename(folder + "/xmodelsurfs/" + lod.meshFileName,
                                folder + "/xmodelsurfs/" + lod.meshFileName + "_X");
@@ -89,13 +157,17 @@ struct Corpus {
     }
 };
 
-Corpus& Shared() {
-    static Corpus corpus;
-    return corpus;
+Corpus& Shared(Shape shape) {
+    if (shape == Shape::Real) {
+        static Corpus real(Shape::Real);
+        return real;
+    }
+    static Corpus small(Shape::Small);
+    return small;
 }
 
-void BM_Command(benchmark::State& state, const std::vector<std::string>& command) {
-    Corpus& corpus = Shared();
+void BM_Command(benchmark::State& state, Shape shape, const std::vector<std::string>& command) {
+    Corpus& corpus = Shared(shape);
     std::vector<std::string> args = {CORVANE_CLI};
     args.insert(args.end(), command.begin(), command.end());
     args.insert(args.end(), corpus.descriptors.begin(), corpus.descriptors.end());
@@ -131,19 +203,32 @@ void BM_Command(benchmark::State& state, const std::vector<std::string>& command
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_Command, info, std::vector<std::string>{"info"})
+BENCHMARK_CAPTURE(BM_Command, info, Shape::Small, std::vector<std::string>{"info"})
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Command, obj_all, std::vector<std::string>{"obj", "--all"})
+BENCHMARK_CAPTURE(BM_Command, obj_all, Shape::Small, std::vector<std::string>{"obj", "--all"})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(3);
-BENCHMARK_CAPTURE(BM_Command, ma_all, std::vector<std::string>{"ma", "--all"})
+BENCHMARK_CAPTURE(BM_Command, ma_all, Shape::Small, std::vector<std::string>{"ma", "--all"})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(3);
-BENCHMARK_CAPTURE(BM_Command, tags, std::vector<std::string>{"tags"})
+BENCHMARK_CAPTURE(BM_Command, tags, Shape::Small, std::vector<std::string>{"tags"})
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Command, real_obj_all, Shape::Real, std::vector<std::string>{"obj", "--all"})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Command, real_xmodel_export_all, Shape::Real,
+                  std::vector<std::string>{"xmodel-export", "--all"})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Command, real_gltf_all, Shape::Real, std::vector<std::string>{"gltf", "--all"})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 BENCHMARK_MAIN();
