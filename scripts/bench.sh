@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs them: OBJ formatting of one large model, the tintora program on
 # a folder of textures, and corvane-cli over a generated game-sized working folder (info, obj
-# --all, ma --all and tags per model, and the exports against copying what they wrote), retrieval
+# --all, ma --all and tags per model, and the exports against copying what they wrote), the
+# compiled animations written as XANIM_EXPORT, retrieval
 # from game-sized archives, and the preview's frame rate on the largest real models.
 #   scripts/bench.sh [benchmark options]
 # CORVANE_BENCH_DIR=/dev/shm leaves the disk out; CORVANE_THREADS=1 runs the programs on one
@@ -10,7 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" -DCORVANE_BENCH=ON
-for bench in bench_export bench_tintora bench_corpus bench_retrieval bench_gltf; do
+for bench in bench_export bench_tintora bench_corpus bench_anim bench_retrieval bench_gltf; do
   echo "== $bench" >&2
   "$root/build/bin/$bench" "$@"
 done
