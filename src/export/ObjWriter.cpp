@@ -43,13 +43,16 @@ void WriteNumbersLine(TextFile& out, const char* tag, const double* values, int 
 void WriteFaceLine(TextFile& out, long long a, long long b, long long c) {
     char* p = out.Reserve(100);
     *p++ = 'f';
-    for (long long index : {a, b, c}) {
+    for (long long index : {a, b, c}) { // "v/vt/vn", one index thrice: formatted once
         *p++ = ' ';
-        for (int k = 0; k < 3; ++k) {
-            p = FormatInteger(p, index);
-            *p++ = k < 2 ? '/' : ' ';
+        char* const first = p;
+        p = FormatInteger(p, index);
+        const size_t length = p - first;
+        for (int k = 0; k < 2; ++k) {
+            *p++ = '/';
+            std::memcpy(p, first, length);
+            p += length;
         }
-        --p;
     }
     *p++ = '\r';
     *p++ = '\n';
