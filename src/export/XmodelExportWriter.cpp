@@ -7,12 +7,15 @@
 #include "TextFile.h"
 
 #include "model/Generation.h"
+#include "model/NumberFormat.h"
 #include "model/Skeleton.h"
 #include "model/Text.h"
 #include "model/Xmodel.h"
 
 #include <array>
+#include <cstring>
 #include <ctime>
+#include <string_view>
 #include <unordered_map>
 
 namespace corvane {
@@ -68,6 +71,41 @@ void WriteBones(TextFile& out, const XmodelSkeleton& skeleton) {
     }
 }
 
+// The bulk of the file, vertices and triangle corners, is written straight into the file's
+// buffer: the same characters as the format strings in their comments.
+char* Put(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+char* PutReal(char* at, double value) { // "%f"
+    return FormatFixed(at, value, 6);
+}
+
+// "VERT %d\nNORMAL %f %f %f\nCOLOR %f %f %f %f\nUV 1 %f %f \n"
+void WriteCorner(TextFile& out, long long vertex, const XmodelVertex& v) {
+    char* at = Put(out.Reserve(8 * kMaxFixedLength + 128), "VERT ");
+    at = FormatInteger(at, vertex);
+    at = Put(at, "\r\nNORMAL ");
+    for (int c = 0; c < 3; ++c) {
+        at = PutReal(at, v.normal[c]);
+        *at++ = c < 2 ? ' ' : '\r';
+    }
+    at = Put(at, "\nCOLOR ");
+    const uint32_t rgba = v.colour;
+    const double colour[4] = {(rgba & 0xff) / 255.0, ((rgba >> 8) & 0xff) / 255.0,
+                              ((rgba >> 16) & 0xff) / 255.0, (rgba >> 24) / 255.0};
+    for (int c = 0; c < 4; ++c) {
+        at = PutReal(at, colour[c]);
+        *at++ = c < 3 ? ' ' : '\r';
+    }
+    at = Put(at, "\nUV 1 ");
+    at = PutReal(at, v.uv[0]);
+    *at++ = ' ';
+    at = PutReal(at, v.uv[1]);
+    out.Advance(Put(at, " \r\n"));
+}
+
 // A bone index the skeleton has: one it lacks is taken as the root's.
 long long KnownBone(long long bone, const XmodelSkeleton& skeleton) {
     return bone >= 0 && static_cast<size_t>(bone) < skeleton.bones.size() ? bone : 0;
@@ -81,12 +119,21 @@ void WriteVertices(TextFile& out, std::span<const XmodelMesh> meshes, const Xmod
     long long index = 0;
     for (const XmodelMesh& mesh : meshes) {
         for (const XmodelVertex& v : mesh.vertices) {
-            out.Print("VERT %d\n", index++);
-            out.Print("OFFSET %f, %f, %f\n", v.position[0], v.position[1], v.position[2]);
-            if (mesh.rigidBone >= 0) {
-                out.Print("BONES 1\nBONE %d 1.000000\n\n", KnownBone(mesh.rigidBone, skeleton));
+            // "VERT %d\nOFFSET %f, %f, %f\n"
+            char* at = Put(out.Reserve(3 * kMaxFixedLength + 128), "VERT ");
+            at = FormatInteger(at, index++);
+            at = Put(at, "\r\nOFFSET ");
+            for (int c = 0; c < 3; ++c) {
+                at = PutReal(at, v.position[c]);
+                at = c < 2 ? Put(at, ", ") : Put(at, "\r\n");
+            }
+            if (mesh.rigidBone >= 0) { // "BONES 1\nBONE %d 1.000000\n\n"
+                at = Put(at, "BONES 1\r\nBONE ");
+                at = FormatInteger(at, KnownBone(mesh.rigidBone, skeleton));
+                out.Advance(Put(at, " 1.000000\r\n\r\n"));
                 continue;
             }
+            out.Advance(at);
             // The vertex's own bone has what its extra weights leave.
             float own = 1;
             for (int w = 0; w < v.extraWeightCount; ++w)
@@ -140,15 +187,8 @@ Status WriteXmodelExport(const ExportSettings& settings, const CXmodel& model, i
         const XmodelMesh& mesh = meshes[k];
         for (const auto& triangle : triangles[k]) {
             out.Print("TRI %d %d 0 0\n", static_cast<long long>(k), static_cast<long long>(meshMaterial[k]));
-            for (const uint16_t i : triangle) {
-                const XmodelVertex& v = mesh.vertices[i];
-                const uint32_t rgba = v.colour;
-                out.Print("VERT %d\n", base + i);
-                out.Print("NORMAL %f %f %f\n", v.normal[0], v.normal[1], v.normal[2]);
-                out.Print("COLOR %f %f %f %f\n", (rgba & 0xff) / 255.0, ((rgba >> 8) & 0xff) / 255.0,
-                          ((rgba >> 16) & 0xff) / 255.0, (rgba >> 24) / 255.0);
-                out.Print("UV 1 %f %f \n", v.uv[0], v.uv[1]);
-            }
+            for (const uint16_t i : triangle)
+                WriteCorner(out, base + i, mesh.vertices[i]);
         }
         base += static_cast<long long>(mesh.vertices.size());
     }
