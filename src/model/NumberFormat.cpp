@@ -110,8 +110,49 @@ char* FormatInteger(char* out, long long value) {
 
 namespace {
 
+char* PutPair(char* out, uint32_t pair) { // pair < 100
+    std::memcpy(out, kDigitPairs + 2 * pair, 2);
+    return out + 2;
+}
+
+// s / 10^D with its D decimals (D of 2, 4 or 6), the power a constant the compiler divides by
+// cheaply, and the pairs of decimals found apart from each other rather than one after another.
+template <int D> char* WriteScaledBy(char* out, uint64_t s) {
+    constexpr uint64_t unit = kPowersOf10[D];
+    const uint64_t whole = s / unit;
+    const uint32_t part = static_cast<uint32_t>(s - whole * unit);
+    if (whole < 10) {
+        *out++ = static_cast<char>('0' + whole);
+    } else if (whole < 100) {
+        out = PutPair(out, static_cast<uint32_t>(whole));
+    } else {
+        out = WriteUnsigned(out, whole);
+    }
+    *out++ = '.';
+    if constexpr (D == 6) {
+        out = PutPair(out, part / 10000);
+        out = PutPair(out, part / 100 % 100);
+    } else if constexpr (D == 4) {
+        out = PutPair(out, part / 100);
+    }
+    return PutPair(out, part % 100);
+}
+
 // scaled / 10^decimals with its decimals.
 char* WriteScaled(char* out, u128 scaled, int decimals) {
+    if (scaled <= UINT64_MAX) {
+        const uint64_t s = static_cast<uint64_t>(scaled);
+        switch (decimals) { // the writers' precisions
+        case 6:
+            return WriteScaledBy<6>(out, s);
+        case 4:
+            return WriteScaledBy<4>(out, s);
+        case 2:
+            return WriteScaledBy<2>(out, s);
+        default:
+            break;
+        }
+    }
     if (decimals == 0) return WriteUnsigned128(out, scaled);
     uint64_t unit = kPowersOf10[decimals];
     if (scaled <= UINT64_MAX) {
