@@ -319,6 +319,12 @@ void AddPrimitives(const CXmodel& model, MaterialTable& materialTable, Parts& pa
         return bone >= 0 && static_cast<size_t>(bone) < boneCount ? static_cast<uint16_t>(bone) : 0;
     };
 
+    // The buffer takes every mesh's arrays: room for them at once, not grown copy by copy.
+    size_t room = 0;
+    for (const XmodelMesh& mesh : meshes)
+        room += mesh.vertices.size() * (12 + 12 + 8 + 16 + 12 + (skinned ? 24 : 0)) + 64; // indices: about 12
+    buffer.bytes_.reserve(room);
+
     for (size_t m = 0; m < meshes.size(); ++m) {
         const XmodelMesh& mesh = meshes[m];
         std::vector<std::array<uint16_t, 3>> triangles = TrianglesOf(mesh, strips);
@@ -329,6 +335,13 @@ void AddPrimitives(const CXmodel& model, MaterialTable& materialTable, Parts& pa
         if (triangles.empty()) continue;
         std::vector<float> positions, normals, uvs, weights;
         std::vector<uint16_t> joints;
+        positions.reserve(3 * vertexCount);
+        normals.reserve(3 * vertexCount);
+        uvs.reserve(2 * vertexCount);
+        if (skinned) {
+            weights.reserve(4 * vertexCount);
+            joints.reserve(4 * vertexCount);
+        }
         Vec3 low{1e300, 1e300, 1e300}, high{-1e300, -1e300, -1e300};
         for (const XmodelVertex& v : mesh.vertices) {
             const Vec3 p = ToGltf(v.position);
@@ -386,6 +399,7 @@ void AddPrimitives(const CXmodel& model, MaterialTable& materialTable, Parts& pa
         }
         // The games' front faces wind clockwise (their normals say so); glTF's counter-clockwise.
         std::vector<uint16_t> indices;
+        indices.reserve(3 * triangles.size());
         for (const auto& t : triangles)
             indices.insert(indices.end(), {t[0], t[2], t[1]});
 

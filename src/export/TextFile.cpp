@@ -110,6 +110,11 @@ char* TextFile::Reserve(size_t n) {
 }
 
 void TextFile::WriteRaw(std::string_view bytes) {
+    if (bytes.size() >= capacity_) { // a large block goes out as it is, not through the buffer
+        Flush();
+        WriteThrough(bytes.data(), bytes.size());
+        return;
+    }
     char* out = Reserve(bytes.size());
     std::memcpy(out, bytes.data(), bytes.size());
     Advance(out + bytes.size());
@@ -134,12 +139,14 @@ void TextFile::Write(std::string_view text) {
 }
 
 bool TextFile::Flush() {
-    if (superseded_) {
-        used_ = 0;
-        return true;
-    }
-    const char* data = buffer_.get();
-    size_t left = used_;
+    const bool written = WriteThrough(buffer_.get(), used_);
+    used_ = 0;
+    return written;
+}
+
+bool TextFile::WriteThrough(const char* data, size_t size) {
+    if (superseded_) return true;
+    size_t left = size;
     while (left > 0 && !failed_) {
         ssize_t n = write(fd_, data, left);
         if (n < 0 && errno == EINTR) continue;
@@ -151,7 +158,6 @@ bool TextFile::Flush() {
         data += n;
         left -= static_cast<size_t>(n);
     }
-    used_ = 0;
     return !failed_;
 }
 

@@ -52,6 +52,8 @@ class TextFile {
 
   private:
     bool Flush();
+    // Writes size bytes at data to the file (nothing for a superseded one); false once failed.
+    bool WriteThrough(const char* data, size_t size);
     Error Failed(const std::string& what, int errorNumber);
 
     std::string path_;
