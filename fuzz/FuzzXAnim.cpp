@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     skeleton.bones[1].name = anim->parts.empty() ? "j_none" : anim->parts[0].name;
     skeleton.bones[1].truePosition[0] = 1;
     skeleton.boneCount = 2;
-    corvane::AnimOnSkeleton played(*anim, skeleton, 1);
+    corvane::AnimOnSkeleton played(*anim, skeleton);
     std::vector<corvane::BonePose> bones;
     for (int frame = 0; frame < anim->keyCount() && frame < 4096; ++frame) {
         played.Pose(frame, bones);

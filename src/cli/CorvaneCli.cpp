@@ -111,9 +111,9 @@ struct Options {
     int retrieveLimitMb = 2048;
     std::string character;
     std::string model; // anim: the skeleton's descriptor
-    // anim: that model, read once for every animation, and its own bones (the rest joined)
+    // anim: that model, read once for every animation, and where its skeleton's bones come from
     std::shared_ptr<const CXmodel> skeletonModel;
-    size_t ownBones = 0;
+    SkeletonSources skeletonSources;
     std::vector<std::string> animFiles; // gltf: the animations to add
     ExportOptions exportOptions;
     std::vector<std::string> descriptors;
@@ -287,9 +287,9 @@ int Animation(const Options& options, const std::string& path, ExportOptions& ex
     }
     std::string animFolder, animName;
     SplitDescriptor(path, animFolder, animName);
-    return StatusOf(
-        WriteXanimExport(exportOptions.writer, *options.skeletonModel, options.ownBones, *anim, animName),
-        job);
+    return StatusOf(WriteXanimExport(exportOptions.writer, *options.skeletonModel, options.skeletonSources,
+                                     *anim, animName),
+                    job);
 }
 
 void RunCommand(const Options& options, const std::string& descriptor, JobReporter& job) {
@@ -505,7 +505,18 @@ int main(int argc, char** argv) {
     if (options.command == kAnim.command && !options.model.empty()) {
         std::string folder, name;
         SplitDescriptor(options.model, folder, name);
-        auto model = LoadJoinedSkeleton(folder, name, options.exportOptions, &options.ownBones);
+        auto model = LoadJoinedSkeleton(folder, name, options.exportOptions, &options.skeletonSources);
+        const std::vector<Attachment>& attachments = options.exportOptions.attachments;
+        if (!model && !attachments.empty() && attachments[0].tag.empty()) {
+            // A first-person gun given as the model with the arms attached: the arms lack the
+            // gun's root, the gun goes on the arms' tag_weapon as the game puts it there.
+            ExportOptions swapped = options.exportOptions;
+            swapped.attachments[0] = {options.model, "tag_weapon"};
+            std::string armsFolder, armsName;
+            SplitDescriptor(attachments[0].descriptor, armsFolder, armsName);
+            if (auto arms = LoadJoinedSkeleton(armsFolder, armsName, swapped, &options.skeletonSources))
+                model = std::move(arms);
+        }
         if (!model) {
             std::fprintf(stderr, "corvane-cli: %s\n", model.error().c_str());
             return 1;

@@ -174,19 +174,30 @@ const ExportFormat& ExportFormatOf(std::string_view command) {
     return *format;
 }
 
+// The bones from first on come from the model of this skeleton, named by its root.
+void AddSource(SkeletonSources& sources, const XmodelSkeleton& skeleton, size_t first = 0) {
+    sources.first.push_back(first);
+    sources.root.push_back(skeleton.bones.empty() ? std::string() : skeleton.bones[0].name);
+}
+
 Result<std::unique_ptr<CXmodel>> LoadJoinedSkeleton(const std::string& xmodelFolder,
                                                     const std::string& fileName, const ExportOptions& options,
-                                                    size_t* ownBones) {
+                                                    SkeletonSources* sources) {
     AssetLookupScope lookups;
     ExportFailures failures;
     auto loaded =
         LoadModel(ReadVersionByte(xmodelFolder + "/" + fileName), xmodelFolder, fileName, options, failures);
     if (!loaded) return Fail(loaded.error());
     if (Status read = failures.Result(); !read) return Fail(read.error());
-    if (ownBones) *ownBones = (*loaded)->skeleton.bones.size();
-    for (const Attachment& attachment : options.attachments)
-        if (auto joined = JoinSkeleton(**loaded, attachment, options.isCoD5); !joined)
-            return Fail(joined.error());
+    SkeletonSources from;
+    AddSource(from, (*loaded)->skeleton);
+    for (const Attachment& attachment : options.attachments) {
+        const size_t before = (*loaded)->skeleton.bones.size();
+        auto joined = JoinSkeleton(**loaded, attachment, options.isCoD5);
+        if (!joined) return Fail(joined.error());
+        AddSource(from, joined->model->skeleton, before);
+    }
+    if (sources) *sources = std::move(from);
     return loaded;
 }
 
@@ -201,15 +212,17 @@ Status ExportFiles(const ExportFormat& format, int lodSelection, const std::stri
     if (!loaded) return Fail(loaded.error());
     CXmodel& model = **loaded;
     ExportSettings writer = options.writer;
-    writer.ownBones = model.skeleton.bones.size(); // before the attached models join theirs
-    ModelExporter exporter(writer);
-    model.AttachWriter(&exporter);
+    AddSource(writer.skeletonSources, model.skeleton);
     std::vector<AttachedModel> attached;
     for (const Attachment& attachment : options.attachments) {
+        const size_t before = model.skeleton.bones.size();
         auto joined = JoinSkeleton(model, attachment, options.isCoD5);
         if (!joined) return Fail(joined.error());
+        AddSource(writer.skeletonSources, joined->model->skeleton, before);
         attached.push_back(std::move(*joined));
     }
+    ModelExporter exporter(writer);
+    model.AttachWriter(&exporter);
     if (format.prepare) format.prepare(model, options);
 
     LodWork work{exporter, model, attached, failures};

@@ -88,10 +88,10 @@ const ExportFormat& ExportFormatOf(std::string_view command);
 // The descriptor's model with its descriptor and skeleton read and the options' attachments
 // joined onto its skeleton (their bones in the true bind pose), for the commands that need the
 // skeleton alone. Fails when the descriptor or an attachment cannot be read.
-// ownBones: the bones of the model itself, the first of the joined skeleton.
+// sources: where the joined skeleton's bones come from.
 Result<std::unique_ptr<CXmodel>> LoadJoinedSkeleton(const std::string& xmodelFolder,
                                                     const std::string& fileName, const ExportOptions& options,
-                                                    size_t* ownBones = nullptr);
+                                                    SkeletonSources* sources = nullptr);
 
 // Writes the files of one LOD (lodSelection) or of all (-1, for formats that take "--all") of
 // the descriptor fileName in xmodelFolder.

@@ -4,6 +4,7 @@
 
 #include "model/Reporter.h"
 #include "model/Result.h"
+#include "xanim/AnimPose.h"
 
 #include <cstdint>
 #include <memory>
@@ -44,10 +45,10 @@ struct ExportSettings {
     // The name (without extension) of the one file a model-level writer writes, in place of
     // "<descriptor>_lod<N>": a whole character is named after its character file.
     std::string outputName;
-    // glTF: animations played on the model's skeleton, and how many of its bones are its own
-    // (the rest joined from attached models; see AnimOnSkeleton).
+    // glTF: animations played on the model's skeleton, and where its bones come from (the
+    // model's own, then those joined from attached models; see AnimOnSkeleton).
     std::vector<NamedAnimation> animations;
-    size_t ownBones = SIZE_MAX;
+    SkeletonSources skeletonSources;
 
     Reporter& report() const { return reporter ? *reporter : SilentReporter(); }
 };

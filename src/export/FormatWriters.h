@@ -13,6 +13,7 @@ namespace corvane {
 
 class CXmodel;
 struct XAnim;
+struct SkeletonSources;
 
 // DirectX .X text (XWriter.cpp), versions 25 and 62.
 Status WriteX(const ExportSettings& settings, const CXmodel& model, int lod);
@@ -28,8 +29,8 @@ Status WriteGltf(const ExportSettings& settings, const CXmodel& model, int lod);
 // The mod tools' XANIM_EXPORT text (XanimExportWriter.cpp, version 3) of the animation played on
 // the model's skeleton, as "<animName>.XANIM_EXPORT": per frame and part the world position and
 // axes. The animation's parts that the skeleton lacks are reported and left out.
-// ownBones: the model's own bones, the first of its skeleton (the rest joined from attachments).
-Status WriteXanimExport(const ExportSettings& settings, const CXmodel& model, size_t ownBones,
+// sources: where the model's skeleton's bones come from (see AnimOnSkeleton).
+Status WriteXanimExport(const ExportSettings& settings, const CXmodel& model, const SkeletonSources& sources,
                         const XAnim& anim, const std::string& animName);
 
 } // namespace corvane

@@ -515,10 +515,10 @@ void AddSkeleton(const XmodelSkeleton& skeleton, const std::string& modelName, P
 // The animation played on the skeleton's nodes: per frame each bone's pose in its parent's frame,
 // in glTF's axes and metres, for the bones the animation moves (and the roots, which a delta
 // animation carries along).
-void AddAnimation(const XmodelSkeleton& skeleton, size_t ownBones, const NamedAnimation& named,
+void AddAnimation(const XmodelSkeleton& skeleton, const SkeletonSources& sources, const NamedAnimation& named,
                   Parts& parts) {
     const XAnim& anim = *named.anim;
-    AnimOnSkeleton played(anim, skeleton, ownBones);
+    AnimOnSkeleton played(anim, skeleton, sources);
     const int frames = anim.keyCount();
     const double rate = anim.frameRate > 0 ? anim.frameRate : 30;
     std::vector<float> times(frames);
@@ -615,7 +615,7 @@ std::string DocumentJson(const CXmodel& model, const XmodelLod& lodRecord, bool 
 } // namespace
 
 GltfDocument BuildGltfDocument(const CXmodel& model, int lod, TextureCache& cache, int threads,
-                               std::span<const NamedAnimation> animations, size_t ownBones) {
+                               std::span<const NamedAnimation> animations, const SkeletonSources* sources) {
     const XmodelLod& lodRecord = model.lods[lod];
     const bool skinned = model.skeleton.bones.size() >= 2;
     Parts parts;
@@ -625,7 +625,7 @@ GltfDocument BuildGltfDocument(const CXmodel& model, int lod, TextureCache& cach
     if (skinned) AddSkeleton(model.skeleton, model.fileName, parts);
     if (skinned)
         for (const NamedAnimation& animation : animations)
-            AddAnimation(model.skeleton, ownBones, animation, parts);
+            AddAnimation(model.skeleton, sources ? *sources : SkeletonSources{}, animation, parts);
     GltfDocument document;
     document.json = DocumentJson(model, lodRecord, skinned, parts);
     document.bin = std::move(parts.buffer.bytes_);

@@ -15,6 +15,7 @@ namespace corvane {
 class CXmodel;
 class TextureCache;
 struct NamedAnimation;
+struct SkeletonSources;
 
 struct GltfDocument {
     std::string json;         // padded with blanks to a multiple of four bytes
@@ -26,8 +27,9 @@ struct GltfDocument {
 // The document of the loaded meshes of the model's LOD (which the model has). Its textures come
 // from cache; those not yet decoded are decoded first, on up to threads threads. Each animation
 // becomes a glTF animation of the skeleton's nodes (translation and rotation, linear, seconds
-// from its frame rate; its notes as the animation's extras); ownBones as for AnimOnSkeleton.
+// from its frame rate; its notes as the animation's extras); sources as for AnimOnSkeleton.
 GltfDocument BuildGltfDocument(const CXmodel& model, int lod, TextureCache& cache, int threads,
-                               std::span<const NamedAnimation> animations = {}, size_t ownBones = SIZE_MAX);
+                               std::span<const NamedAnimation> animations = {},
+                               const SkeletonSources* sources = nullptr);
 
 } // namespace corvane

@@ -37,7 +37,7 @@ Status WriteGltf(const ExportSettings& settings, const CXmodel& model, int lod) 
         }
     }
     const GltfDocument document =
-        BuildGltfDocument(model, lod, cache, settings.threads, animations, settings.ownBones);
+        BuildGltfDocument(model, lod, cache, settings.threads, animations, &settings.skeletonSources);
     out.WriteRaw(GlbHead(document.json, document.bin.size()));
     if (!document.bin.empty())
         out.WriteRaw({reinterpret_cast<const char*>(document.bin.data()), document.bin.size()});

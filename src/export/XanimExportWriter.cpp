@@ -54,9 +54,9 @@ void WritePartFrame(TextFile& out, long long part, const BonePose& pose) {
 
 } // namespace
 
-Status WriteXanimExport(const ExportSettings& settings, const CXmodel& model, size_t ownBones,
+Status WriteXanimExport(const ExportSettings& settings, const CXmodel& model, const SkeletonSources& sources,
                         const XAnim& anim, const std::string& animName) {
-    AnimOnSkeleton played(anim, model.skeleton, ownBones);
+    AnimOnSkeleton played(anim, model.skeleton, sources);
     if (!played.missingParts().empty()) {
         std::string names;
         for (const std::string& part : played.missingParts())

@@ -58,8 +58,9 @@ BonePose Placed(const BonePose& parent, const BonePose& local) {
 
 } // namespace
 
-AnimOnSkeleton::AnimOnSkeleton(const XAnim& anim, const XmodelSkeleton& skeleton, size_t ownBones)
-    : anim_(anim), skeleton_(skeleton), ownBones_(ownBones) {
+AnimOnSkeleton::AnimOnSkeleton(const XAnim& anim, const XmodelSkeleton& skeleton,
+                               const SkeletonSources& sources)
+    : anim_(anim), skeleton_(skeleton) {
     const size_t count = skeleton.bones.size();
     std::unordered_map<std::string, int> partByName;
     for (size_t p = 0; p < anim.parts.size(); ++p)
@@ -84,6 +85,17 @@ AnimOnSkeleton::AnimOnSkeleton(const XAnim& anim, const XmodelSkeleton& skeleton
     }
     for (size_t p = 0; p < anim.parts.size(); ++p)
         if (!named[p]) missing_.push_back(anim.parts[p].name);
+    wholeOffsets_.assign(count, false);
+    if (anim.absoluteTranslations() && count > 0) {
+        SkeletonSources one{{0}, {skeleton.bones[0].name}};
+        const SkeletonSources& from = sources.first.empty() ? one : sources;
+        for (size_t k = 0; k < from.first.size() && k < from.root.size(); ++k) {
+            const size_t end = k + 1 < from.first.size() ? from.first[k + 1] : count;
+            const bool moved = partByName.count(AsciiLowercase(from.root[k])) != 0;
+            for (size_t i = from.first[k]; i < end && i < count; ++i)
+                wholeOffsets_[i] = !moved;
+        }
+    }
     restInAnimParent_.resize(count);
     restInParent_.resize(count);
     for (size_t i = 0; i < count; ++i) {
@@ -116,7 +128,7 @@ void AnimOnSkeleton::Pose(double frame, std::vector<BonePose>& bones, BonePose* 
         }
         if (!part.translations.keys.empty()) {
             const auto offset = TranslationAt(part.translations, frame);
-            const bool whole = anim_.absoluteTranslations() && i < ownBones_;
+            const bool whole = wholeOffsets_[i];
             for (int a = 0; a < 3; ++a)
                 local.position[a] = offset[a] + (whole ? 0 : local.position[a]);
         }

@@ -7,9 +7,9 @@
 // rest pose (the true bind pose) in their parent's frame. A delta animation moves the model's
 // origin by its root track, from where it stood at frame 0.
 //
-// Translation keys are offsets from the part's rest position, but for the bones of the model
-// itself in an absolute animation (the first-person arms), whose keys are their whole offsets;
-// the bones of a model attached to it (the gun on the arms) stay offsets from their rest.
+// Translation keys are offsets from the part's rest position, but in an absolute animation the
+// bones of a model whose root the animation does not move carry their whole offsets: the
+// first-person arms (root tag_view) do, the gun the animation moves by its root j_gun does not.
 
 #include "XAnim.h"
 
@@ -21,6 +21,14 @@
 
 namespace corvane {
 
+// Where the bones of a joined skeleton come from: model k (0 the model itself, then each
+// attached model in order) added the bones from first[k] to first[k + 1], and its root bone is
+// named root[k]. Empty: one model, the skeleton's own.
+struct SkeletonSources {
+    std::vector<size_t> first;
+    std::vector<std::string> root;
+};
+
 struct BonePose {
     std::array<double, 4> rotation{0, 0, 0, 1}; // x, y, z, w
     std::array<double, 3> position{};
@@ -28,9 +36,8 @@ struct BonePose {
 
 class AnimOnSkeleton {
   public:
-    // The skeleton's bones must stand in their true bind pose (trueRotation, truePosition);
-    // its first ownBones bones are the model's own, the rest joined from attached models.
-    AnimOnSkeleton(const XAnim& anim, const XmodelSkeleton& skeleton, size_t ownBones);
+    // The skeleton's bones must stand in their true bind pose (trueRotation, truePosition).
+    AnimOnSkeleton(const XAnim& anim, const XmodelSkeleton& skeleton, const SkeletonSources& sources = {});
 
     // Parts of the animation that the skeleton lacks, by name.
     const std::vector<std::string>& missingParts() const { return missing_; }
@@ -49,7 +56,7 @@ class AnimOnSkeleton {
   private:
     const XAnim& anim_;
     const XmodelSkeleton& skeleton_;
-    size_t ownBones_;
+    std::vector<bool> wholeOffsets_; // translation keys that are the bone's whole offset
     std::vector<int> partOf_;
     std::vector<int> animParent_; // the nearest ancestor the animation names; -1: the origin
     std::vector<int> parent_;     // the skeleton's parent; -1 for a root

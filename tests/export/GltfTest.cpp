@@ -635,8 +635,8 @@ TEST(Gltf, AnimationsPlayOnTheSkeletonsNodes) {
         ExportOptions options;
         for (const Attachment& attachment : c.attachments)
             options.attachments.push_back({work / attachment.descriptor, attachment.tag});
-        size_t ownBones = 0;
-        auto model = LoadJoinedSkeleton(work / "xmodel", c.model, options, &ownBones);
+        SkeletonSources sources;
+        auto model = LoadJoinedSkeleton(work / "xmodel", c.model, options, &sources);
         ASSERT_TRUE(model) << model.error();
         const XmodelSkeleton& skeleton = (*model)->skeleton;
         for (size_t a = 0; a < c.anims.size(); ++a) {
@@ -653,7 +653,7 @@ TEST(Gltf, AnimationsPlayOnTheSkeletonsNodes) {
                 EXPECT_EQ(animation["extras"]["notes"][0]["name"], anim->notes[0].name);
             }
 
-            AnimOnSkeleton played(*anim, skeleton, ownBones);
+            AnimOnSkeleton played(*anim, skeleton, sources);
             std::vector<BonePose> bones;
             int checked = 0;
             for (int f = 0; f < anim->keyCount(); f += std::max(1, anim->keyCount() / 7)) {

@@ -124,14 +124,14 @@ Match PlayAgainstSource(const std::string& anim, const std::string& source, cons
     EXPECT_TRUE(decoded) << decoded.error();
     ExportOptions options;
     options.attachments = attachments;
-    size_t ownBones = 0;
+    SkeletonSources sources;
     auto loaded =
-        LoadJoinedSkeleton(fs::path(model).parent_path(), fs::path(model).filename(), options, &ownBones);
+        LoadJoinedSkeleton(fs::path(model).parent_path(), fs::path(model).filename(), options, &sources);
     EXPECT_TRUE(loaded) << loaded.error();
     Match match;
     if (!decoded || !loaded) return match;
     const XmodelSkeleton& skeleton = (*loaded)->skeleton;
-    AnimOnSkeleton played(*decoded, skeleton, ownBones);
+    AnimOnSkeleton played(*decoded, skeleton, sources);
     const auto frames = ReadSource(test::RealData("xanim_export/" + source));
     EXPECT_EQ(frames.size(), static_cast<size_t>(decoded->keyCount())) << anim;
     std::vector<BonePose> bones;
@@ -390,6 +390,16 @@ TEST(XAnim, AnimCommand) {
               "The animation viewmodel_m16_reload moves 3 parts that viewhands_op_force lacks; they are "
               "left out: j_gun, tag_acog, tag_reflex_sight.\n");
     const std::string text = test::ReadText(dir / "obj/viewmodel_m16_reload.XANIM_EXPORT");
+    // The gun given as the model with the arms attached plays the same: the gun goes on the
+    // arms' tag_weapon, as the game puts it.
+    test::CliRun gunFirst = test::RunCli({"anim", "--model", "xmodel/viewmodel_m16", "--attach",
+                                          "xmodel/viewhands_op_force", "xanim/viewmodel_m16_reload"},
+                                         dir.path());
+    EXPECT_EQ(gunFirst.status, 0) << gunFirst.err;
+    EXPECT_EQ(gunFirst.out, "xmodel/../obj/viewmodel_m16_reload.XANIM_EXPORT\n");
+    const std::string gunFirstText = test::ReadText(dir / "obj/viewmodel_m16_reload.XANIM_EXPORT");
+    EXPECT_EQ(gunFirstText.substr(gunFirstText.find("\r\nANIMATION")),
+              text.substr(text.find("\r\nANIMATION")));
     EXPECT_NE(text.find("\r\nANIMATION\r\nVERSION 3\r\n\r\nNUMPARTS 73\r\nPART 0 \"tag_camera\"\r\n"),
               std::string::npos);
     EXPECT_NE(text.find("FRAMERATE 30\r\nNUMFRAMES 61\r\n"), std::string::npos);
