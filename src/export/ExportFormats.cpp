@@ -180,6 +180,21 @@ void AddSource(SkeletonSources& sources, const XmodelSkeleton& skeleton, size_t 
     sources.root.push_back(skeleton.bones.empty() ? std::string() : skeleton.bones[0].name);
 }
 
+// Joins the options' attachments onto the model's skeleton, noting where the bones come from;
+// the attached models go to attached when it is given.
+Status JoinAttachments(CXmodel& model, const ExportOptions& options, SkeletonSources& sources,
+                       std::vector<AttachedModel>* attached = nullptr) {
+    AddSource(sources, model.skeleton);
+    for (const Attachment& attachment : options.attachments) {
+        const size_t before = model.skeleton.bones.size();
+        auto joined = JoinSkeleton(model, attachment, options.isCoD5);
+        if (!joined) return Fail(joined.error());
+        AddSource(sources, joined->model->skeleton, before);
+        if (attached) attached->push_back(std::move(*joined));
+    }
+    return {};
+}
+
 Result<std::unique_ptr<CXmodel>> LoadJoinedSkeleton(const std::string& xmodelFolder,
                                                     const std::string& fileName, const ExportOptions& options,
                                                     SkeletonSources* sources) {
@@ -190,13 +205,7 @@ Result<std::unique_ptr<CXmodel>> LoadJoinedSkeleton(const std::string& xmodelFol
     if (!loaded) return Fail(loaded.error());
     if (Status read = failures.Result(); !read) return Fail(read.error());
     SkeletonSources from;
-    AddSource(from, (*loaded)->skeleton);
-    for (const Attachment& attachment : options.attachments) {
-        const size_t before = (*loaded)->skeleton.bones.size();
-        auto joined = JoinSkeleton(**loaded, attachment, options.isCoD5);
-        if (!joined) return Fail(joined.error());
-        AddSource(from, joined->model->skeleton, before);
-    }
+    if (Status joined = JoinAttachments(**loaded, options, from); !joined) return Fail(joined.error());
     if (sources) *sources = std::move(from);
     return loaded;
 }
@@ -212,15 +221,9 @@ Status ExportFiles(const ExportFormat& format, int lodSelection, const std::stri
     if (!loaded) return Fail(loaded.error());
     CXmodel& model = **loaded;
     ExportSettings writer = options.writer;
-    AddSource(writer.skeletonSources, model.skeleton);
     std::vector<AttachedModel> attached;
-    for (const Attachment& attachment : options.attachments) {
-        const size_t before = model.skeleton.bones.size();
-        auto joined = JoinSkeleton(model, attachment, options.isCoD5);
-        if (!joined) return Fail(joined.error());
-        AddSource(writer.skeletonSources, joined->model->skeleton, before);
-        attached.push_back(std::move(*joined));
-    }
+    if (Status joined = JoinAttachments(model, options, writer.skeletonSources, &attached); !joined)
+        return joined;
     ModelExporter exporter(writer);
     model.AttachWriter(&exporter);
     if (format.prepare) format.prepare(model, options);

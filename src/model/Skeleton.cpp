@@ -107,8 +107,6 @@ Result<XmodelSkeleton> DecodeSkeleton(std::span<const uint8_t> file, bool hitBox
     return skeleton;
 }
 
-namespace {
-
 void MultiplyQuaternions(const double a[4], const double b[4], double out[4]) {
     const double x = a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1];
     const double y = a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0];
@@ -119,8 +117,6 @@ void MultiplyQuaternions(const double a[4], const double b[4], double out[4]) {
     out[2] = z;
     out[3] = w;
 }
-
-} // namespace
 
 void RotateByQuaternion(const double q[4], const double v[3], double out[3]) {
     // v + 2w (u x v) + 2 u x (u x v), u the vector part of q.

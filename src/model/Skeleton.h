@@ -37,6 +37,9 @@ void PlaceBoneTruePose(XmodelSkeleton& skeleton, size_t i);
 // position and its angles those of its own rotation (turned about x, then y, then z).
 XmodelSkeleton InTruePose(const XmodelSkeleton& skeleton);
 
+// The quaternion product a * b (x, y, z, w each): b turned by a; out may be a or b.
+void MultiplyQuaternions(const double a[4], const double b[4], double out[4]);
+
 // The rotation q (x, y, z, w) applied to v.
 void RotateByQuaternion(const double q[4], const double v[3], double out[3]);
 

@@ -8,10 +8,9 @@
 namespace corvane {
 
 std::array<double, 4> Multiply(const std::array<double, 4>& a, const std::array<double, 4>& b) {
-    return {a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1],
-            a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
-            a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3],
-            a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
+    std::array<double, 4> out;
+    MultiplyQuaternions(a.data(), b.data(), out.data());
+    return out;
 }
 
 std::array<double, 4> Conjugate(const std::array<double, 4>& q) {

@@ -103,12 +103,19 @@ class XAnimReader {
         return true;
     }
 
-    bool ReadRotations(XAnimPart& part) {
+    // A track's key count and the keys' frames; false when they do not read. A count of 0: no
+    // track.
+    bool ReadTrackHead(const char* track, std::vector<uint16_t>& frames, uint16_t& count) {
         const size_t start = r_.pos();
-        const uint16_t count = r_.u16();
-        if (r_.overrun()) return Refuse(start, "it ends before a rotation track");
+        count = r_.u16();
+        if (r_.overrun()) return Refuse(start, std::string("it ends before a ") + track + " track");
+        return count == 0 || ReadFrames(frames, count);
+    }
+
+    bool ReadRotations(XAnimPart& part) {
+        uint16_t count = 0;
+        if (!ReadTrackHead("rotation", part.rotations.frames, count)) return false;
         if (count == 0) return true;
-        if (!ReadFrames(part.rotations.frames, count)) return false;
         const size_t stored = part.aboutZOnly ? 1 : 3;
         if (!r_.fits(count, 2 * stored)) return Refuse(r_.pos(), "its rotation keys run past its end");
         part.rotations.keys.resize(count);
@@ -130,10 +137,9 @@ class XAnimReader {
 
     bool ReadTranslations(XAnimPart& part) {
         const size_t start = r_.pos();
-        const uint16_t count = r_.u16();
-        if (r_.overrun()) return Refuse(start, "it ends before a translation track");
+        uint16_t count = 0;
+        if (!ReadTrackHead("translation", part.translations.frames, count)) return false;
         if (count == 0) return true;
-        if (!ReadFrames(part.translations.frames, count)) return false;
         auto& keys = part.translations.keys;
         keys.resize(count);
         if (count == 1) {

@@ -1,14 +1,19 @@
 #pragma once
-// What the export tests share: a model written and exported as OBJ, the OBJ files' header, and
-// a model object made by hand for the writers that read only its records.
+// What the export tests share: a model written and exported as OBJ, the OBJ files' header, a
+// model object made by hand for the writers that read only its records, and the glTF validator.
 
 #include "TestSupport.h"
 
 #include "export/ExportFormats.h"
 #include "model/Xmodel.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace corvane::test {
 
@@ -19,6 +24,19 @@ inline Status Export(const ScratchFolder& dir, const fixture::Model& model, int 
     ExportOptions options;
     options.writer = writer;
     return ExportFiles(ExportFormatOf("obj"), lod, dir / "xmodel", model.name, options);
+}
+
+// The Khronos validator's verdict on the glTF files: every error and warning fails the test; a
+// machine without the validator skips it, and the test run says so.
+inline void Validate(const std::vector<std::string>& files) {
+    const std::string modules = std::string(CORVANE_SOURCE) + "/.cache/gltf-validator/node_modules";
+    if (!std::filesystem::exists(modules + "/gltf-validator"))
+        GTEST_SKIP() << "the Khronos validator is not installed";
+    std::string command =
+        "NODE_PATH='" + modules + "' node '" + CORVANE_SOURCE + "/tests/export/gltf-validate.js'";
+    for (const std::string& file : files)
+        command += " '" + file + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 inline const char* const kObjHeader =

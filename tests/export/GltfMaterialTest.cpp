@@ -2,6 +2,7 @@
 // the other generations keep theirs opaque and two-sided. Every file goes through the Khronos
 // validator when it is installed.
 
+#include "ExportFixtures.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,16 +33,6 @@ std::map<std::string, json> MaterialsOf(const std::string& path) {
         if (!materials.emplace(material["name"], material).second)
             ADD_FAILURE() << path << " repeats " << material["name"];
     return materials;
-}
-
-void Validate(const std::vector<std::string>& files) {
-    const std::string modules = std::string(CORVANE_SOURCE) + "/.cache/gltf-validator/node_modules";
-    if (!fs::exists(modules + "/gltf-validator")) GTEST_SKIP() << "the Khronos validator is not installed";
-    std::string command =
-        "NODE_PATH='" + modules + "' node '" + CORVANE_SOURCE + "/tests/export/gltf-validate.js'";
-    for (const std::string& file : files)
-        command += " '" + file + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 // What a material of the glTF file should say; a cutoff of 0: none written.

@@ -2,6 +2,7 @@
 // bind pose checked against the skin, the weights, the axes and units, the textures. The
 // Khronos validator checks every file when it is installed (scripts/install-deps.sh).
 
+#include "ExportFixtures.h"
 #include "TestSupport.h"
 
 #include "export/ExportFormats.h"
@@ -177,16 +178,6 @@ double FrontFacing(const Glb& glb) {
         }
     }
     return total ? double(agree) / double(total) : 0;
-}
-
-void Validate(const std::vector<std::string>& files) {
-    const std::string modules = std::string(CORVANE_SOURCE) + "/.cache/gltf-validator/node_modules";
-    if (!fs::exists(modules + "/gltf-validator")) GTEST_SKIP() << "the Khronos validator is not installed";
-    std::string command =
-        "NODE_PATH='" + modules + "' node '" + CORVANE_SOURCE + "/tests/export/gltf-validate.js'";
-    for (const std::string& file : files)
-        command += " '" + file + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 std::vector<std::string> Glbs(const std::string& folder) {
