@@ -133,7 +133,7 @@ void CMaterial::Decode(std::span<const uint8_t> file, int version, const std::st
         return;
     }
     name = NameAt(file, nameOffset);
-    if (version == kVersionCoD4) ReadStateBits(file, *this);
+    if (GenerationOrNone(version).materialStateBits) ReadStateBits(file, *this);
 
     ByteReader table(file);
     table.seek(textureTable);

@@ -13,7 +13,7 @@
 #include "export/GltfTextures.h"
 #include "model/FileIo.h"
 #include "model/Generation.h"
-#include "model/ModelFactory.h"
+#include "model/Xmodel.h"
 #include "preview/PreviewWindow.h"
 #include "retrieval/Retrieval.h"
 #include "tintora.h"
@@ -133,7 +133,7 @@ void CCorvaneView::ExportObjTo() {
     // The images as the tree names them now: the export refreshes nothing, but the tree is
     // rebuilt at the end.
     const std::vector<std::string> images = session_->ImagesOfLod(lod);
-    const std::string meshName = ToLatin1(selected->text(0));
+    const std::string meshName = session_->MeshFileOfLod(lod);
     ExportObj();
     MoveExportedObj(session_->workingFolder(), meshName, session_->modelName(), images, destination,
                     session_->keepCopy() != 0);
@@ -208,13 +208,7 @@ void CCorvaneView::PreviewSurface() {
         return;
     }
     const std::string name = session_->modelName();
-    ModelSettings modelSettings;
-    modelSettings.convertTildes = session_->convertTildes();
-    modelSettings.placeRigidMeshes = PlaceRigidMeshes();
-    std::unique_ptr<CXmodel> model = CreateModel(session_->modelVersion(), session_->isCoD5(), modelSettings);
-    if (model) {
-        model->SetZAxisVertical(session_->zAxisVertical());
-        (void)model->Open(session_->modelFolder(), name);
+    if (std::unique_ptr<CXmodel> model = session_->OpenSelectedModel(PlaceRigidMeshes())) {
         SettingsStore& settings = session_->settings();
         CPreviewDlg2 preview(*model, FactsOf(selected).data, selected->text(0),
                              settings.Get(setting::kMaxPreview) != 0, this);

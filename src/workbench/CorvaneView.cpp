@@ -85,8 +85,15 @@ QPushButton* GlyphButton(QWidget* parent, const char* name, const QString& glyph
 }
 
 constexpr Command kSeparator = static_cast<Command>(-1); // between groups of a menu
-// The archives are opened by the workbench itself: retrieval never lacks its archiver.
-constexpr bool kArchivesReadable = true;
+
+// The context menus, in their order.
+constexpr Command kListMenu[] = {Command::ViewFirstSurface, Command::RemoveFromList, kSeparator,
+                                 Command::CopyListFileName, Command::OpenListFolder};
+constexpr Command kTreeRootMenu[] = {Command::RetrieveAllFiles, Command::CopyTreeFileName};
+constexpr Command kTreeMenu[] = {
+    Command::PreviewSurface, Command::ExportGlb, kSeparator, Command::ConvertToDds,
+    Command::RetrieveFile,   Command::ViewImage, kSeparator, Command::CopyTreeFileName,
+    Command::OpenTreeFolder};
 
 } // namespace
 
@@ -759,7 +766,7 @@ bool CCorvaneView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void CCorvaneView::ShowMenu(QWidget* owner, const char* objectName, std::initializer_list<Command> commands,
+void CCorvaneView::ShowMenu(QWidget* owner, const char* objectName, std::span<const Command> commands,
                             const std::function<bool(Command)>& enabled, const QPoint& at) {
     QMenu menu(this);
     menu.setObjectName(objectName);
@@ -791,9 +798,7 @@ void CCorvaneView::OnListContextMenu(const QPoint& position, bool fromKeyboard) 
             surfaceFirst = surfaceFirst || IsSurfaceItem(FactsOf(first->child(i)));
     const QPoint at = fromKeyboard ? fileList_->visualItemRect(item).center() : position;
     ShowMenu(
-        fileList_, "context_list",
-        {Command::ViewFirstSurface, Command::RemoveFromList, kSeparator, Command::CopyListFileName,
-         Command::OpenListFolder},
+        fileList_, "context_list", kListMenu,
         [surfaceFirst](Command command) { return command != Command::ViewFirstSurface || surfaceFirst; },
         fileList_->viewport()->mapToGlobal(at));
 }
@@ -806,16 +811,12 @@ void CCorvaneView::OnTreeContextMenu(const QPoint& position, bool fromKeyboard) 
         tree_->viewport()->mapToGlobal(fromKeyboard ? tree_->visualItemRect(item).center() : position);
     if (!item->parent()) {
         ShowMenu(
-            tree_, "context_tree_root", {Command::RetrieveAllFiles, Command::CopyTreeFileName},
-            [](Command) { return true; }, at);
+            tree_, "context_tree_root", kTreeRootMenu, [](Command) { return true; }, at);
         return;
     }
-    const TreeMenuStates states = TreeMenuFor(FactsOf(item), kArchivesReadable, session_->viewerFound());
+    const TreeMenuStates states = TreeMenuFor(FactsOf(item), session_->viewerFound());
     ShowMenu(
-        tree_, "context_tree",
-        {Command::PreviewSurface, Command::ExportGlb, kSeparator, Command::ConvertToDds,
-         Command::RetrieveFile, Command::ViewImage, kSeparator, Command::CopyTreeFileName,
-         Command::OpenTreeFolder},
+        tree_, "context_tree", kTreeMenu,
         [&states](Command command) {
             const ActionRow& row = RowOf(command);
             return !row.treeMenuRule || states.*row.treeMenuRule;
@@ -825,19 +826,8 @@ void CCorvaneView::OnTreeContextMenu(const QPoint& position, bool fromKeyboard) 
 
 void CCorvaneView::OnTreeDoubleClick(QTreeWidgetItem* item) {
     if (!item) return;
-    switch (DoubleClickFor(FactsOf(item), kArchivesReadable, session_->viewerFound())) {
-    case DoubleClickCommand::ViewImage:
-        RunCommand(Command::ViewImage);
-        break;
-    case DoubleClickCommand::Retrieve:
-        RunCommand(Command::RetrieveFile);
-        break;
-    case DoubleClickCommand::Convert:
-        RunCommand(Command::ConvertToDds);
-        break;
-    case DoubleClickCommand::None:
-        break;
-    }
+    if (const std::optional<Command> command = DoubleClickFor(FactsOf(item), session_->viewerFound()))
+        RunCommand(*command);
 }
 
 } // namespace corvane

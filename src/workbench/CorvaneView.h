@@ -11,9 +11,9 @@
 #include <QWidget>
 
 #include <functional>
-#include <initializer_list>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,30 +32,6 @@ namespace corvane {
 class Desktop;
 class Reporter;
 struct TreeItem;
-
-// Every command of the form: its buttons, menus, double clicks and keys (the action table in
-// CorvaneView.cpp says which).
-enum class Command {
-    ExportObj,
-    ExportObjTo,
-    ExportMa,
-    ExportX,
-    ExportGlb,
-    ViewTags,
-    PreviewSurface,
-    RetrieveFile,
-    RetrieveAllFiles,
-    ConvertToDds,
-    ViewImage,
-    CopyTreeFileName,
-    CopyListFileName,
-    OpenTreeFolder,
-    OpenListFolder,
-    RemoveFromList,
-    ViewFirstSurface,
-    Settings,
-    About,
-};
 
 // Where the view finds things outside itself: the session's (settings, registry, program
 // folder) and the desktop.
@@ -130,7 +106,7 @@ class CCorvaneView : public QWidget {
     void OnRecentFilePicked(int index);
     void OnCheckboxesChanged();
     void OpenSearch();
-    void ShowMenu(QWidget* owner, const char* objectName, std::initializer_list<Command> commands,
+    void ShowMenu(QWidget* owner, const char* objectName, std::span<const Command> commands,
                   const std::function<bool(Command)>& enabled, const QPoint& at);
 
     // Commands.

@@ -64,21 +64,21 @@ CommandStates CommandsForSelection(const ItemFacts& item, int modelFileVersion, 
     return states;
 }
 
-TreeMenuStates TreeMenuFor(const ItemFacts& item, bool winRarFound, bool viewerFound) {
+TreeMenuStates TreeMenuFor(const ItemFacts& item, bool viewerFound) {
     TreeMenuStates states;
     states.preview = IsSurfaceItem(item);
     states.copyName = IsFileItem(item);
     states.convert = IsFileItem(item) && IsConvertibleItem(item);
-    states.retrieve = IsFileItem(item) && winRarFound && IsMissingItem(item);
+    states.retrieve = IsFileItem(item) && IsMissingItem(item);
     states.viewImage = IsViewableItem(item, viewerFound);
     return states;
 }
 
-DoubleClickCommand DoubleClickFor(const ItemFacts& item, bool winRarFound, bool viewerFound) {
-    if (IsViewableItem(item, viewerFound)) return DoubleClickCommand::ViewImage;
-    if (winRarFound && IsMissingItem(item)) return DoubleClickCommand::Retrieve;
-    if (IsConvertibleItem(item)) return DoubleClickCommand::Convert;
-    return DoubleClickCommand::None;
+std::optional<Command> DoubleClickFor(const ItemFacts& item, bool viewerFound) {
+    if (IsViewableItem(item, viewerFound)) return Command::ViewImage;
+    if (IsMissingItem(item)) return Command::RetrieveFile;
+    if (IsConvertibleItem(item)) return Command::ConvertToDds;
+    return std::nullopt;
 }
 
 std::string WorkingFolderOfEntry(const std::string& entry) {

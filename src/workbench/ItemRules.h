@@ -6,10 +6,35 @@
 #include "model/TreePictures.h"
 #include "settings/Settings.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace corvane {
+
+// Every command of the workbench: its buttons, menus, double clicks and keys (the view's action
+// table says which).
+enum class Command {
+    ExportObj,
+    ExportObjTo,
+    ExportMa,
+    ExportX,
+    ExportGlb,
+    ViewTags,
+    PreviewSurface,
+    RetrieveFile,
+    RetrieveAllFiles,
+    ConvertToDds,
+    ViewImage,
+    CopyTreeFileName,
+    CopyListFileName,
+    OpenTreeFolder,
+    OpenListFolder,
+    RemoveFromList,
+    ViewFirstSurface,
+    Settings,
+    About,
+};
 
 // What the rules know of a tree item: the texts on its way to the root and its picture.
 struct ItemFacts {
@@ -57,11 +82,10 @@ struct TreeMenuStates {
     bool copyName = false;
     bool openFolder = true;
 };
-TreeMenuStates TreeMenuFor(const ItemFacts& item, bool winRarFound, bool viewerFound);
+TreeMenuStates TreeMenuFor(const ItemFacts& item, bool viewerFound);
 
-// What a double click on an item runs.
-enum class DoubleClickCommand { None, ViewImage, Retrieve, Convert };
-DoubleClickCommand DoubleClickFor(const ItemFacts& item, bool winRarFound, bool viewerFound);
+// What a double click (or Enter) on an item runs; none for most items.
+std::optional<Command> DoubleClickFor(const ItemFacts& item, bool viewerFound);
 
 // The working folder of a recent-folders entry: the entry without its trailing "/xmodel".
 std::string WorkingFolderOfEntry(const std::string& entry);

@@ -5,6 +5,8 @@
 
 #include "model/FileIo.h"
 #include "model/Generation.h"
+#include "model/ModelFactory.h"
+#include "model/Xmodel.h"
 #include "settings/SettingsTable.h"
 
 namespace corvane {
@@ -77,14 +79,29 @@ void WorkbenchSession::RebuildTree() {
     if (!modelName_.empty()) (void)SelectModel(modelName_);
 }
 
+namespace {
+
+// The LOD's mesh-file item under "Surfaces", the tree's last branch; null when there is none.
+const TreeItem* MeshItemOfLod(const TreeItem& tree, int lod) {
+    if (tree.children.empty()) return nullptr;
+    for (const TreeItem& mesh : tree.children.back().children)
+        if (mesh.kind == TreeItem::Kind::MeshFile && mesh.data == lod) return &mesh;
+    return nullptr;
+}
+
+} // namespace
+
+std::string WorkbenchSession::MeshFileOfLod(int lod) const {
+    const TreeItem* mesh = MeshItemOfLod(tree_, lod);
+    return mesh ? mesh->text : std::string();
+}
+
 std::vector<std::string> WorkbenchSession::ImagesOfLod(int lod) const {
-    // The LOD's mesh-file item under "Surfaces": per material the texts of its images, each
-    // the file name after the map's name ("colorMap: x.dds").
+    // Per material of the LOD's mesh-file item the texts of its images, each the file name
+    // after the map's name ("colorMap: x.dds").
     std::vector<std::string> images;
-    if (tree_.children.empty()) return images;
-    for (const TreeItem& mesh : tree_.children.back().children) {
-        if (mesh.kind != TreeItem::Kind::MeshFile || mesh.data != lod) continue;
-        for (const TreeItem& heading : mesh.children) {
+    if (const TreeItem* mesh = MeshItemOfLod(tree_, lod)) {
+        for (const TreeItem& heading : mesh->children) {
             if (heading.text != "Materials") continue;
             for (const TreeItem& material : heading.children)
                 for (const TreeItem& image : material.children) {
@@ -93,9 +110,19 @@ std::vector<std::string> WorkbenchSession::ImagesOfLod(int lod) const {
                 }
             break;
         }
-        break;
     }
     return images;
+}
+
+std::unique_ptr<CXmodel> WorkbenchSession::OpenSelectedModel(bool placeRigid) const {
+    ModelSettings settings;
+    settings.convertTildes = convertTildes_;
+    settings.placeRigidMeshes = placeRigid;
+    std::unique_ptr<CXmodel> model = CreateModel(modelVersion_, isCoD5_, settings);
+    if (!model) return model;
+    model->SetZAxisVertical(zAxisVertical_);
+    (void)model->Open(modelFolder(), modelName_);
+    return model;
 }
 
 ExportOptions WorkbenchSession::ExportOptionsFor(Reporter& reporter, bool placeRigid) const {

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,14 @@ class WorkbenchSession : public QObject {
     const std::string& modelName() const { return modelName_; }
     int modelVersion() const { return modelVersion_; }
     const TreeItem& tree() const { return tree_; }
+    // The mesh file of a LOD as the tree names it under "Surfaces"; empty when it names none.
+    std::string MeshFileOfLod(int lod) const;
     // The images the materials of the LOD's mesh-file item use, as the tree names them.
     std::vector<std::string> ImagesOfLod(int lod) const;
+    // The selected model of the generation's class with its descriptor read (what it could
+    // read of it: the preview shows what there is), for the preview; null for a file of no
+    // model version.
+    std::unique_ptr<CXmodel> OpenSelectedModel(bool placeRigid) const;
 
     // Switches of the form.
     bool showMaps() const { return showMaps_; }

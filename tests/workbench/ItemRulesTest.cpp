@@ -78,24 +78,22 @@ TEST(CommandRules, ButtonsFollowTheSelectedItem) {
 }
 
 TEST(CommandRules, TreeMenuAndDoubleClick) {
-    // Retrieval from the menu and by double click needs an archiver; the button does not ask.
-    EXPECT_TRUE(TreeMenuFor(kMissingIwi, true, true).retrieve);
-    EXPECT_FALSE(TreeMenuFor(kMissingIwi, false, true).retrieve);
-    EXPECT_FALSE(TreeMenuFor(kIwi, true, true).retrieve);
-    EXPECT_TRUE(TreeMenuFor(kIwi, true, true).convert);
-    EXPECT_FALSE(TreeMenuFor(kInfo, true, true).convert);
-    EXPECT_FALSE(TreeMenuFor(kInfo, true, true).copyName);
-    EXPECT_TRUE(TreeMenuFor(kMaterial, true, true).copyName);
-    EXPECT_TRUE(TreeMenuFor(kMesh, true, true).preview);
-    EXPECT_TRUE(TreeMenuFor(kInfo, true, true).openFolder);
+    EXPECT_TRUE(TreeMenuFor(kMissingIwi, true).retrieve);
+    EXPECT_FALSE(TreeMenuFor(kIwi, true).retrieve);
+    EXPECT_TRUE(TreeMenuFor(kIwi, true).convert);
+    EXPECT_FALSE(TreeMenuFor(kInfo, true).convert);
+    EXPECT_FALSE(TreeMenuFor(kInfo, true).copyName);
+    EXPECT_TRUE(TreeMenuFor(kMaterial, true).copyName);
+    EXPECT_TRUE(TreeMenuFor(kMesh, true).preview);
+    EXPECT_TRUE(TreeMenuFor(kInfo, true).openFolder);
     // A viewable image is viewed even when it is missing; the menu does not test presence.
-    EXPECT_TRUE(TreeMenuFor(Item("x.dds", kImageMissing, "mtl", "Materials"), true, true).viewImage);
+    EXPECT_TRUE(TreeMenuFor(Item("x.dds", kImageMissing, "mtl", "Materials"), true).viewImage);
 
-    EXPECT_EQ(DoubleClickFor(kDds, true, true), DoubleClickCommand::ViewImage);
-    EXPECT_EQ(DoubleClickFor(kMissingIwi, true, true), DoubleClickCommand::Retrieve);
-    EXPECT_EQ(DoubleClickFor(kMissingIwi, false, true), DoubleClickCommand::None);
-    EXPECT_EQ(DoubleClickFor(kIwi, true, true), DoubleClickCommand::Convert);
-    EXPECT_EQ(DoubleClickFor(kMesh, true, true), DoubleClickCommand::None);
+    EXPECT_EQ(DoubleClickFor(kDds, true), Command::ViewImage);
+    EXPECT_EQ(DoubleClickFor(kDds, false), std::nullopt); // no viewer
+    EXPECT_EQ(DoubleClickFor(kMissingIwi, true), Command::RetrieveFile);
+    EXPECT_EQ(DoubleClickFor(kIwi, true), Command::ConvertToDds);
+    EXPECT_EQ(DoubleClickFor(kMesh, true), std::nullopt);
 }
 
 TEST(CommandRules, FilesOfItems) {
