@@ -10,7 +10,9 @@ for sub in xmodel xmodelparts xmodelsurfs materials; do
   mkdir "$work/$sub"
   ln -s "$root/../shared/realdata/cod4/$sub"/* "$work/$sub/"
 done
-mkdir "$work/obj" "$work/images"
+mkdir "$work/obj" "$work/images" "$work/xanim"
+# The compiled animations beside them, for the preview's animation list.
+ln -s "$root/../shared/realdata/cod4-anim/xanim"/* "$work/xanim/"
 # Qt wants a runtime folder of the user's; a bare environment has none, so a private one is made.
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   mkdir -m 700 "$work/.runtime"

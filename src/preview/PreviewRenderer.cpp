@@ -57,8 +57,17 @@ void PreviewRenderer::SetImageFolder(const std::string& modelFolder, bool useSki
     imageFolder = modelFolder + (useSkins ? "/../skins" : "/../images");
 }
 
+void PreviewRenderer::SetPose(std::span<const XmodelMesh> meshes, const XmodelSkeleton* skeleton) {
+    const bool posed = !meshes.empty() && meshes.size() == restMeshes_.size();
+    meshes_ = posed ? meshes : restMeshes_;
+    posedSkeleton_ = posed && skeleton && skeleton_ && skeleton->bones.size() == skeleton_->bones.size()
+                         ? skeleton
+                         : nullptr;
+}
+
 void PreviewRenderer::SetMeshes(std::span<const XmodelMesh> meshes, const std::vector<XmodelLod>& lods) {
-    meshes_ = meshes;
+    meshes_ = restMeshes_ = meshes;
+    posedSkeleton_ = nullptr;
     lods_ = &lods;
     meshStates_.assign(meshes.size(), {});
     // Every mesh of a LOD uses that LOD's materials, in mesh order.
@@ -283,7 +292,7 @@ float PreviewRenderer::SwingAngle() {
 
 void PreviewRenderer::Skeleton() {
     if (!showSkeleton || !skeleton_ || skeleton_->bones.size() < 2) return;
-    const std::vector<XmodelBone>& bones = skeleton_->bones;
+    const std::vector<XmodelBone>& bones = (posedSkeleton_ ? posedSkeleton_ : skeleton_)->bones;
     Add(Type::LineWidth, {2});
     for (size_t i = 1; i < bones.size(); ++i) {
         const XmodelBone& bone = bones[i];

@@ -123,6 +123,13 @@ class PreviewRenderer : public IPreviewRenderer {
     void SetMeshes(std::span<const XmodelMesh> meshes, const std::vector<XmodelLod>& lods) override;
     void SetSkeleton(const XmodelSkeleton& skeleton) override { skeleton_ = &skeleton; }
 
+    // An animation's pose, drawn in place of the rest pose: meshes like those set last (their
+    // count, order and face lists) with their vertices moved, and the skeleton posed (shown only
+    // where the model gave the renderer its skeleton). Empty meshes: the rest pose again.
+    void SetPose(std::span<const XmodelMesh> meshes, const XmodelSkeleton* skeleton);
+    // The meshes drawn now: the rest pose's or an animation's.
+    std::span<const XmodelMesh> meshes() const { return meshes_; }
+
     // The window's size now; the next frame sets the viewport when it changed.
     void SetWindowSize(int width, int height);
     // A clock for the item swing's pauses (tests).
@@ -173,8 +180,10 @@ class PreviewRenderer : public IPreviewRenderer {
     const KeyTable* keys_;
     std::vector<DrawCommand> frame_;
     std::span<const XmodelMesh> meshes_;
+    std::span<const XmodelMesh> restMeshes_;
     const std::vector<XmodelLod>* lods_ = nullptr;
     const XmodelSkeleton* skeleton_ = nullptr;
+    const XmodelSkeleton* posedSkeleton_ = nullptr;
     std::vector<MeshState> meshStates_;
     std::vector<float> glyphAdvance_;
     int windowWidth_ = 0, windowHeight_ = 0;

@@ -3,8 +3,13 @@
 #include "GlCanvas.h"
 
 #include "model/Xmodel.h"
+#include "xanim/AnimatedLod.h"
 
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QOpenGLContext>
 #include <QPainter>
@@ -14,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -221,6 +227,7 @@ CPreviewDlg2::CPreviewDlg2(CXmodel& model, int lodIndex, const QString& itemText
 
     timer_ = new QTimer(this);
     timer_->setInterval(33);
+    connect(timer_, &QTimer::timeout, this, &CPreviewDlg2::AdvanceAnimation);
     connect(timer_, &QTimer::timeout, view_, qOverload<>(&QWidget::update));
     connect(view_, &PreviewView::frameDrawn, this, [this](bool ok) {
         if (ok || !animating_) return;
@@ -267,6 +274,83 @@ bool CPreviewDlg2::eventFilter(QObject* watched, QEvent* event) {
         if (!key->isAutoRepeat() && view_->RecordKey(key, event->type() == QEvent::KeyPress)) return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void CPreviewDlg2::OfferAnimations(const std::string& folder) {
+    const QStringList files =
+        QDir(QString::fromStdString(folder)).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    if (files.isEmpty() || animationBar_) return;
+    animationFolder_ = folder;
+    animationBar_ = new QWidget(this);
+    animationBar_->setObjectName("animationBar");
+    animationBar_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(animationBar_);
+    row->setContentsMargins(6, 3, 6, 3);
+    auto* label = new QLabel(tr("&Animation:"), animationBar_);
+    animations_ = new QComboBox(animationBar_);
+    animations_->setObjectName("animations");
+    animations_->setAccessibleName(tr("Animations"));
+    animations_->setToolTip(tr("Plays a compiled animation of the xanim folder on the model"));
+    animations_->addItem(tr("(rest pose)"));
+    animations_->addItems(files);
+    animations_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    animations_->setMinimumContentsLength(16);
+    label->setBuddy(animations_);
+    animationFrame_ = new QLabel(animationBar_);
+    animationFrame_->setObjectName("animationFrame");
+    animationFrame_->setAccessibleName(tr("Animation frame"));
+    row->addWidget(label);
+    row->addWidget(animations_, 1);
+    row->addWidget(animationFrame_);
+    layout()->addWidget(animationBar_);
+    connect(animations_, &QComboBox::activated, this, [this](int index) {
+        (void)PlayAnimation(index > 0 ? animations_->itemText(index) : QString());
+        view_->setFocus();
+    });
+}
+
+bool CPreviewDlg2::PlayAnimation(const QString& name) {
+    animation_.reset();
+    view_->renderer().SetPose({}, nullptr);
+    if (animationFrame_) {
+        animationFrame_->clear();
+        animationFrame_->setToolTip(QString());
+    }
+    if (animations_) animations_->setCurrentIndex(std::max(0, animations_->findText(name)));
+    if (name.isEmpty()) return true;
+    Result<XAnim> anim = ReadXAnim(animationFolder_ + "/" + name.toStdString());
+    if (!anim) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(),
+                        tr("The animation cannot be played: %1").arg(QString::fromStdString(anim.error())),
+                        QMessageBox::Ok, this);
+        box.setObjectName("animationFailure");
+        box.exec();
+        if (animations_) animations_->setCurrentIndex(0);
+        return false;
+    }
+    animation_ = std::make_unique<AnimatedLod>(std::move(*anim), view_->renderer().meshes(), model_.skeleton);
+    const std::vector<std::string>& missing = animation_->missingParts();
+    if (animationFrame_ && !missing.empty()) {
+        QStringList names;
+        for (const std::string& part : missing)
+            names << QString::fromStdString(part);
+        animationFrame_->setToolTip(tr("Parts the model lacks: %1").arg(names.join(", ")));
+    }
+    animationClock_.start();
+    AdvanceAnimation();
+    return true;
+}
+
+void CPreviewDlg2::AdvanceAnimation() {
+    if (!animation_) return;
+    const double frame = animation_->FrameAt(animationClock_.elapsed() / 1000.0);
+    animation_->PoseAt(frame);
+    view_->renderer().SetPose(animation_->meshes(), &animation_->skeleton());
+    if (!animationFrame_) return;
+    QString text = tr("frame %1 of %2").arg(int(frame) + 1).arg(animation_->anim().keyCount());
+    if (const size_t missing = animation_->missingParts().size())
+        text += tr(", %n part(s) not in the model", nullptr, int(missing));
+    animationFrame_->setText(text);
 }
 
 void CPreviewDlg2::done(int result) {

@@ -7,13 +7,19 @@
 #include <QDialog>
 #include <QOpenGLWidget>
 
-#include <memory>
+#include <QElapsedTimer>
 
+#include <memory>
+#include <string>
+
+class QComboBox;
+class QLabel;
 class QPushButton;
 class QTimer;
 
 namespace corvane {
 
+class AnimatedLod;
 class CXmodel;
 class GlCanvas;
 
@@ -69,6 +75,16 @@ class CPreviewDlg2 : public QDialog {
     ~CPreviewDlg2() override;
 
     PreviewView* view() const { return view_; }
+
+    // Offers the compiled animations of folder (the working folder's xanim) under the view:
+    // the one chosen plays on the model, over and over, driven by the window's timer. Nothing
+    // shows when the folder holds no file.
+    void OfferAnimations(const std::string& folder);
+    // Plays the offered folder's file of that name on the model; an empty name returns to the
+    // rest pose. False, the user told why, when the file cannot be read.
+    bool PlayAnimation(const QString& name);
+    // The animation playing; null at rest.
+    const AnimatedLod* animation() const { return animation_.get(); }
     bool animating() const { return animating_; }
     bool loaded() const { return loaded_; }
     // Whether the window was maximized when it closed.
@@ -81,6 +97,8 @@ class CPreviewDlg2 : public QDialog {
 
   private:
     void Load();
+    // A timer tick: the animation playing posed at the time since it started.
+    void AdvanceAnimation();
 
     CXmodel& model_;
     int lodIndex_;
@@ -91,6 +109,12 @@ class CPreviewDlg2 : public QDialog {
     QTimer* timer_;
     bool animating_ = true;
     bool loaded_ = false;
+    std::string animationFolder_;
+    QWidget* animationBar_ = nullptr;
+    QComboBox* animations_ = nullptr;
+    QLabel* animationFrame_ = nullptr;
+    std::unique_ptr<AnimatedLod> animation_;
+    QElapsedTimer animationClock_;
 };
 
 } // namespace corvane

@@ -212,6 +212,7 @@ void CCorvaneView::PreviewSurface() {
         SettingsStore& settings = session_->settings();
         CPreviewDlg2 preview(*model, FactsOf(selected).data, selected->text(0),
                              settings.Get(setting::kMaxPreview) != 0, this);
+        preview.OfferAnimations(session_->workingFolder() + "/xanim");
         QApplication::restoreOverrideCursor();
         preview.exec();
         settings.Set(setting::kMaxPreview, preview.closedMaximized() ? 1 : 0);

@@ -6,9 +6,12 @@
 
 #include "model/ModelFactory.h"
 #include "preview/PreviewWindow.h"
+#include "xanim/AnimatedLod.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -65,6 +68,22 @@ class Preview {
   private:
     std::unique_ptr<CXmodel> model_;
     std::unique_ptr<CPreviewDlg2> window_;
+};
+
+// Accepts the message box of that object name when it shows, keeping its text.
+struct BoxWatch {
+    explicit BoxWatch(const char* name) {
+        QObject::connect(&timer, &QTimer::timeout, [this, name] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                box && box->objectName() == name) {
+                told = box->text();
+                box->accept();
+            }
+        });
+        timer.start(20);
+    }
+    QString told;
+    QTimer timer;
 };
 
 class PreviewWindowTest : public ::testing::Test {
@@ -124,16 +143,8 @@ TEST_F(PreviewWindowTest, NotSupportedStopsTheTimer) {
 
 TEST_F(PreviewWindowTest, SaysWhyAndClosesWhenTheLodDoesNotLoad) {
     std::filesystem::remove(scratch_ / "xmodelsurfs/sample_lamp_lod1");
-    QString told;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&told] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            box && box->objectName() == "previewFailure") {
-            told = box->text();
-            box->accept();
-        }
-    });
-    watch.start(20);
+    BoxWatch watch("previewFailure");
+    const QString& told = watch.told;
     Preview preview(scratch_.path(), "sample_lamp", 1);
     QTest::qWait(100);
     EXPECT_TRUE(told.startsWith("MODEL NOT SUPPORTED!\nThis LOD cannot be shown: ")) << told.toStdString();
@@ -186,6 +197,53 @@ TEST_F(PreviewWindowTest, VersionFourteenAndRealModels) {
         EXPECT_EQ(preview.renderer().renderMode, 2) << name;
         EXPECT_TRUE(preview.window().animating()) << name;
     }
+}
+
+// The working folder's compiled animations play on the model: its meshes follow the skeleton.
+TEST_F(PreviewWindowTest, PlaysAnAnimationOfTheXanimFolder) {
+    const std::string roll = RealData("cod4-anim/xanim/run_death_roll");
+    if (!std::filesystem::exists(roll)) GTEST_SKIP() << "no real data at " << roll;
+    ScratchFolder real;
+    LinkWorkingFolder(real);
+    std::filesystem::create_directories(real / "xanim");
+    std::filesystem::create_symlink(roll, real / "xanim/run_death_roll");
+    fixture::WriteFile(real / "xanim/broken", std::vector<uint8_t>{17, 0, 1});
+    Preview preview(real.path(), "body_mp_usmc_rifleman", 0);
+    ASSERT_TRUE(preview.window().loaded());
+
+    // No folder, or an empty one: nothing offered.
+    preview.window().OfferAnimations(real / "no_such_folder");
+    EXPECT_EQ(preview.window().findChild<QComboBox*>("animations"), nullptr);
+    preview.window().OfferAnimations(real / "xanim");
+    auto* list = preview.window().findChild<QComboBox*>("animations");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->accessibleName(), "Animations");
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->itemText(1), "broken");
+    EXPECT_EQ(list->itemText(2), "run_death_roll");
+
+    const std::span<const XmodelMesh> rest = preview.renderer().meshes();
+    const QImage standing = preview.Frame();
+    ASSERT_TRUE(preview.window().PlayAnimation("run_death_roll"));
+    ASSERT_NE(preview.window().animation(), nullptr);
+    QTest::qWait(1500); // halfway through the roll
+    EXPECT_NE(preview.renderer().meshes().data(), rest.data());
+    const QImage rolling = preview.Frame();
+    EXPECT_NE(rolling, standing);
+    EXPECT_TRUE(preview.window().animating());
+    const auto* frame = preview.window().findChild<QLabel*>("animationFrame");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->text().startsWith("frame ")) << frame->text().toStdString();
+    const int keys = preview.window().animation()->anim().keyCount();
+    EXPECT_TRUE(frame->text().contains(QString(" of %1").arg(keys))) << frame->text().toStdString();
+
+    // A file that is no animation: the user is told, and the model stands at rest.
+    BoxWatch watch("animationFailure");
+    const QString& told = watch.told;
+    EXPECT_FALSE(preview.window().PlayAnimation("broken"));
+    EXPECT_TRUE(told.contains("broken")) << told.toStdString();
+    EXPECT_EQ(preview.window().animation(), nullptr);
+    EXPECT_EQ(preview.renderer().meshes().data(), rest.data());
 }
 
 } // namespace
