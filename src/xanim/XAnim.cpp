@@ -3,6 +3,7 @@
 #include "model/ByteReader.h"
 #include "model/FileIo.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane {
@@ -169,6 +170,9 @@ class XAnimReader {
 
 // The index of the last key at or before frame (0 when the frame is before the first).
 size_t KeyBefore(const std::vector<uint16_t>& frames, double frame) {
+    // A key on every frame (most tracks): the frame's own.
+    if (!frames.empty() && frames.back() + size_t(1) == frames.size())
+        return frame <= 0 ? 0 : std::min(static_cast<size_t>(frame), frames.size() - 1);
     size_t low = 0, high = frames.size();
     while (high - low > 1) {
         const size_t mid = (low + high) / 2;
