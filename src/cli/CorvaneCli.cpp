@@ -15,6 +15,8 @@
 #include "model/PropertyTree.h"
 #include "model/Text.h"
 #include "retrieval/Retrieval.h"
+#include "render/Catalog.h"
+#include "render/Picture.h"
 #include "xanim/XAnim.h"
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +52,13 @@ const CommandHelp kAnim = {"anim",
                            "print each compiled animation's frames, rate, parts and notes (arguments:\n"
                            "xanim files); with --model, write <anim>.XANIM_EXPORT (version 3) into\n"
                            "the model's obj folder"};
+
+const CommandHelp kRender = {"render",
+                             "write <descriptor>.png: the LOD lit and framed on a grey backdrop, its name\n"
+                             "under it, made without a display (--out DIR, default the obj folder)"};
+const CommandHelp kCatalog = {"catalog",
+                              "write the pictures that are missing or older than their models, the tag\n"
+                              "reports, and index.html: a page of them all (--out DIR, default obj/catalog)"};
 
 const char* const kOptionsHelp =
     "options:\n"
@@ -75,7 +85,10 @@ const char* const kOptionsHelp =
     "                        <character>.glb (no descriptor)\n"
     "  --anim FILE           gltf: add the compiled animation (xanim/<name>) to the file; repeatable\n"
     "  --model DESCRIPTOR    anim: the model whose skeleton the animations play on (--attach\n"
-    "                        joins more, as a first-person gun onto the arms)\n";
+    "                        joins more, as a first-person gun onto the arms)\n"
+    "  --out DIR             render, catalog: the folder the pictures go to\n"
+    "  --size W[xH]          render, catalog: the picture's size in pixels (default 500, square)\n"
+    "  --view V              render, catalog: three-quarter (default), front, side or top\n";
 
 // One command's lines of the usage: its help after its name, continued lines aligned.
 std::string CommandLines(const char* command, const char* help) {
@@ -97,6 +110,8 @@ std::string Usage() {
     for (const ExportFormat& format : ExportFormats())
         if (format.afterRetrieve) usage += CommandLines(format.command, format.help);
     usage += CommandLines(kAnim.command, kAnim.help);
+    usage += CommandLines(kRender.command, kRender.help);
+    usage += CommandLines(kCatalog.command, kCatalog.help);
     return usage + "\n" + kOptionsHelp;
 }
 
@@ -115,6 +130,10 @@ struct Options {
     std::shared_ptr<const CXmodel> skeletonModel;
     SkeletonSources skeletonSources;
     std::vector<std::string> animFiles; // gltf: the animations to add
+    // render, catalog: the pictures, where they go and the context they are drawn in.
+    std::string outFolder;
+    PictureOptions picture;
+    std::shared_ptr<OffscreenSession> offscreen;
     ExportOptions exportOptions;
     std::vector<std::string> descriptors;
 };
@@ -153,6 +172,7 @@ class JobReporter : public Reporter {
     std::string err;
     int status = 0;
     std::vector<std::string> written;
+    CatalogEntry catalog; // catalog: the model's entry on the page
     // Outputs that descriptors after this one in the run write over.
     const std::unordered_set<std::string>* writtenLater = nullptr;
 };
@@ -199,6 +219,11 @@ std::vector<std::string> OutputNames(const std::string& descriptor, const Option
         std::error_code error;
         const std::filesystem::path working = std::filesystem::weakly_canonical(folder + "/..", error);
         return {"retrieve:" + (error ? folder + "/.." : working.string())};
+    }
+    if (options.command == kRender.command || options.command == kCatalog.command) {
+        std::string folder, name;
+        SplitDescriptor(descriptor, folder, name);
+        return {"picture:" + AsciiLowercase(name)};
     }
     if (options.command == kAnim.command) {
         if (options.model.empty()) return {};
@@ -292,6 +317,37 @@ int Animation(const Options& options, const std::string& path, ExportOptions& ex
                     job);
 }
 
+// "catalog", one model: its facts, its picture and its tag report when missing or older than
+// the model's files. A model that cannot be read is listed with why.
+int CatalogModel(const Options& options, const std::string& folder, const std::string& name,
+                 const ExportOptions& exportOptions, JobReporter& job) {
+    CatalogEntry& entry = job.catalog;
+    const Status facts = ReadCatalogFacts(folder, name, exportOptions, entry);
+    if (!facts) {
+        entry.problem = facts.error();
+        return StatusOf(facts, job);
+    }
+    const std::string picture = options.outFolder + "/" + name + ".png";
+    if (OutdatedBy(picture, folder, name, options.picture.lod)) {
+        if (Status drawn =
+                WritePicture(*options.offscreen, folder, name, options.outFolder, options.picture, exportOptions);
+            !drawn) {
+            entry.problem = drawn.error();
+            return StatusOf(drawn, job);
+        }
+    }
+    entry.picture = name + ".png";
+    const std::string tags = ObjFolderOf(folder) + "/" + name + "_tags.html";
+    if (OutdatedBy(tags, folder, name, 0)) {
+        if (Status written = ExportFiles(ExportFormatOf("tags"), 0, folder, name, exportOptions); !written)
+            return StatusOf(written, job);
+    }
+    std::error_code error;
+    const std::filesystem::path link = std::filesystem::relative(tags, options.outFolder, error);
+    entry.tagReport = error ? std::filesystem::absolute(tags).string() : link.string();
+    return 0;
+}
+
 void RunCommand(const Options& options, const std::string& descriptor, JobReporter& job) {
     std::string folder, name;
     SplitDescriptor(descriptor, folder, name);
@@ -327,7 +383,12 @@ void RunCommand(const Options& options, const std::string& descriptor, JobReport
         job.status = 1;
         return;
     }
-    if (options.command == kAnim.command) {
+    if (options.command == kRender.command) {
+        const std::string out = options.outFolder.empty() ? ObjFolderOf(folder) : options.outFolder;
+        job.status = StatusOf(WritePicture(*options.offscreen, folder, name, out, options.picture, exportOptions), job);
+    } else if (options.command == kCatalog.command) {
+        job.status = CatalogModel(options, folder, name, exportOptions, job);
+    } else if (options.command == kAnim.command) {
         job.status = Animation(options, descriptor, exportOptions, job);
     } else if (options.command == kRetrieve.command) {
         job.status = Retrieve(options, folder, name, exportOptions, job);
@@ -352,6 +413,20 @@ void RunOne(const Options& options, const std::string& descriptor, JobReporter& 
     }
 }
 
+// "500" or "640x480": the picture's width and height.
+bool ParseSize(const char* text, PictureOptions& picture) {
+    const std::string size = text;
+    const size_t x = size.find('x');
+    int width = 0, height = 0;
+    if (!ParseInt(size.substr(0, x).c_str(), width)) return false;
+    height = width;
+    if (x != std::string::npos && !ParseInt(size.substr(x + 1).c_str(), height)) return false;
+    if (width < 16 || height < 16 || width > 8192 || height > 8192) return false;
+    picture.width = width;
+    picture.height = height;
+    return true;
+}
+
 int ParseArguments(int argc, char** argv, Options& options) {
     if (argc < 2) return UsageError("no command given");
     options.command = argv[1];
@@ -360,7 +435,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
         return -1;
     }
     if (options.command != kInfo.command && options.command != kRetrieve.command &&
-        options.command != kAnim.command && !FindExportFormat(options.command))
+        options.command != kAnim.command && options.command != kRender.command &&
+        options.command != kCatalog.command && !FindExportFormat(options.command))
         return UsageError("unknown command '" + options.command + "'");
     ExportOptions& e = options.exportOptions;
     for (int i = 2; i < argc; ++i) {
@@ -384,6 +460,16 @@ int ParseArguments(int argc, char** argv, Options& options) {
         } else if (arg == "--model") {
             if (i + 1 >= argc) return UsageError("--model takes a descriptor");
             options.model = argv[++i];
+        } else if (arg == "--out") {
+            if (i + 1 >= argc || !*argv[i + 1]) return UsageError("--out takes a folder");
+            options.outFolder = argv[++i];
+        } else if (arg == "--size") {
+            if (i + 1 >= argc || !ParseSize(argv[++i], options.picture))
+                return UsageError("--size takes the picture's pixels, W or WxH (16 to 8192)");
+        } else if (arg == "--view") {
+            const std::optional<PictureView> view = i + 1 < argc ? ParsePictureView(argv[++i]) : std::nullopt;
+            if (!view) return UsageError("--view takes three-quarter, front, side or top");
+            options.picture.view = *view;
         } else if (arg == "--character") {
             if (i + 1 >= argc) return UsageError("--character takes a character file (.gsc)");
             options.character = argv[++i];
@@ -432,6 +518,11 @@ int ParseArguments(int argc, char** argv, Options& options) {
         return UsageError("--attach goes with gltf, xmodel-export, obj, ma, and anim with --model");
     if (!options.model.empty() && options.command != kAnim.command)
         return UsageError("--model goes with anim");
+    const bool pictures = options.command == kRender.command || options.command == kCatalog.command;
+    for (const char* option : {"--out", "--size", "--view"})
+        for (int i = 2; i < argc && !pictures; ++i)
+            if (std::strcmp(argv[i], option) == 0) return UsageError(std::string(option) + " goes with render and catalog");
+    options.picture.lod = options.lod;
     if (!options.animFiles.empty() && options.command != "gltf") return UsageError("--anim goes with gltf");
     if (!options.character.empty()) {
         if (options.command != "gltf") return UsageError("--character goes with gltf");
@@ -524,6 +615,23 @@ int main(int argc, char** argv) {
         options.skeletonModel = std::move(*model);
         EnsureObjFolder(folder);
     }
+    const bool pictures = options.command == kRender.command || options.command == kCatalog.command;
+    if (pictures) {
+        options.offscreen = std::make_shared<OffscreenSession>();
+        if (options.command == kCatalog.command && options.outFolder.empty()) {
+            std::string folder, name;
+            SplitDescriptor(options.descriptors[0], folder, name);
+            options.outFolder = ObjFolderOf(folder) + "/catalog";
+        }
+        std::error_code error;
+        if (!options.outFolder.empty()) std::filesystem::create_directories(options.outFolder, error);
+        if (error) {
+            std::fprintf(stderr, "corvane-cli: the folder %s cannot be made: %s\n", options.outFolder.c_str(),
+                         error.message().c_str());
+            return 1;
+        }
+    }
+    std::vector<CatalogEntry> catalog(options.command == kCatalog.command ? count : 0);
     std::vector<JobReporter> jobs(count);
     // A chain runs from its last descriptor to its first, and a descriptor skips the files a
     // later one has written: they would be written over, so each file is written once.
@@ -547,6 +655,7 @@ int main(int argc, char** argv) {
                 std::fputs(jobs[i].err.c_str(), stderr);
             }
             exitStatus = std::max(exitStatus, jobs[i].status);
+            if (!catalog.empty()) catalog[i] = std::move(jobs[i].catalog);
             jobs[i] = {};
         },
         [&](size_t done) {
@@ -554,5 +663,14 @@ int main(int argc, char** argv) {
             if (showProgress && done < count) std::fprintf(stderr, "\r\033[K%zu of %zu done", done, count);
         });
     if (showProgress) std::fprintf(stderr, "\r\033[K");
+    if (!catalog.empty()) {
+        JobReporter page;
+        ExportOptions pageOptions = options.exportOptions;
+        pageOptions.writer.reporter = &page;
+        exitStatus = std::max(exitStatus, StatusOf(WriteCatalogPage(options.outFolder, catalog, pageOptions), page));
+        std::fputs(page.out.c_str(), stdout);
+        std::fflush(stdout);
+        std::fputs(page.err.c_str(), stderr);
+    }
     return exitStatus;
 }

@@ -177,6 +177,25 @@ std::vector<uint8_t> EncodePng(const RgbaImage& image) {
     return out;
 }
 
+bool DecodeTextureFile(const std::string& path, RgbaImage& image, std::string& problem) {
+    Result<std::vector<uint8_t>> file = ReadFileBytes(path, kMaxMeshFileSize);
+    if (!file) {
+        problem = "cannot be read";
+        return false;
+    }
+    const std::string extension = path.size() >= 4 ? AsciiLowercase(path.substr(path.size() - 4)) : "";
+    if (extension == ".tga") return DecodeTga(*file, image, problem);
+    if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".iwi") == 0) {
+        tintora::MemoryConversion converted = tintora::ConvertIwiBytes(*file);
+        if (!converted.message.empty()) {
+            problem = converted.message;
+            return false;
+        }
+        return DecodeDds(converted.dds, image, problem);
+    }
+    return DecodeDds(*file, image, problem);
+}
+
 std::shared_ptr<const PngTexture> TextureCache::Get(const std::string& path, TextureRole role) {
     std::shared_ptr<Entry> entry;
     {
@@ -188,23 +207,8 @@ std::shared_ptr<const PngTexture> TextureCache::Get(const std::string& path, Tex
     // Other threads asking for the same image wait here until it is done.
     std::call_once(entry->decoded, [&] {
         auto texture = std::make_shared<PngTexture>();
-        Result<std::vector<uint8_t>> file = ReadFileBytes(path, kMaxMeshFileSize);
-        std::vector<uint8_t> dds;
-        const bool tga = path.size() >= 4 && AsciiLowercase(path.substr(path.size() - 4)) == ".tga";
-        if (!file) {
-            texture->problem = "cannot be read";
-        } else if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".iwi") == 0) {
-            tintora::MemoryConversion converted = tintora::ConvertIwiBytes(*file);
-            if (converted.message.empty())
-                dds = std::move(converted.dds);
-            else
-                texture->problem = converted.message;
-        } else if (!tga) {
-            dds = std::move(*file);
-        }
         RgbaImage image;
-        if (texture->problem.empty() &&
-            (tga ? DecodeTga(*file, image, texture->problem) : DecodeDds(dds, image, texture->problem))) {
+        if (DecodeTextureFile(path, image, texture->problem)) {
             if (role == TextureRole::Normal) RebuildNormalMap(image);
             texture->png = EncodePng(image);
             if (texture->png.empty()) texture->problem = "cannot be encoded as PNG";

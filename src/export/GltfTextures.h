@@ -39,6 +39,10 @@ bool DecodeTga(const std::vector<uint8_t>& tga, RgbaImage& image, std::string& p
 // turned into a standard one: X, Y, Z in red, green, blue.
 void RebuildNormalMap(RgbaImage& image);
 
+// The first level of an image file (DDS, IWI or TGA, by its extension) as RGBA pixels; false,
+// and why, when it cannot be read or decoded.
+bool DecodeTextureFile(const std::string& path, RgbaImage& image, std::string& problem);
+
 // PNG bytes of the image.
 std::vector<uint8_t> EncodePng(const RgbaImage& image);
 

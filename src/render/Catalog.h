@@ -1,0 +1,38 @@
+#pragma once
+// The catalog of a folder's models: per model its picture (made again only when missing or
+// older than the model's files), its facts and a link to its tag report, on one HTML page that
+// opens from the file system in any browser: a grid of the pictures with a search box.
+
+#include "model/Result.h"
+
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+struct ExportOptions;
+
+struct CatalogEntry {
+    std::string name;
+    std::string picture;   // the picture's file in the catalog folder; empty when there is none
+    std::string tagReport; // the tag report, relative to the catalog folder; empty when none
+    int bones = 0;
+    int lods = 0;
+    long long triangles = 0; // of LOD 0
+    std::vector<std::string> materials; // of LOD 0
+    std::string problem; // why the model or its picture could not be made
+};
+
+// The facts of the descriptor's model: bones, LODs, LOD 0's triangles and materials.
+Status ReadCatalogFacts(const std::string& xmodelFolder, const std::string& fileName, const ExportOptions& options,
+                        CatalogEntry& entry);
+
+// Whether the file at path is missing or older than any of the model's files that exist (the
+// descriptor, the LOD's mesh file and the skeleton file of the same name).
+bool OutdatedBy(const std::string& path, const std::string& xmodelFolder, const std::string& fileName, int lod);
+
+// The page, index.html in folder, listing the entries in their order.
+Status WriteCatalogPage(const std::string& folder, const std::vector<CatalogEntry>& entries,
+                        const ExportOptions& options);
+
+} // namespace corvane

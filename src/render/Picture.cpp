@@ -1,0 +1,241 @@
+#include "Picture.h"
+
+#include "NameText.h"
+
+#include "export/TextFile.h"
+#include "model/FileIo.h"
+#include "model/Generation.h"
+#include "model/Xmodel.h"
+#include "preview/GlDraw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace corvane {
+
+namespace {
+
+constexpr float kFieldOfView = 30; // degrees, vertical
+constexpr float kMargin = 0.9f;    // of the area the model may fill
+
+struct ViewAngles {
+    float yaw;   // about the model's Z, before anything else
+    float pitch; // the eye raised above the horizon
+};
+
+// The games' models face +X, their left is +Y. The eye looks down -Z with Y up.
+ViewAngles AnglesOf(PictureView view) {
+    switch (view) {
+    case PictureView::Front:
+        return {-90, 0};
+    case PictureView::Side: // the left side
+        return {180, 0};
+    case PictureView::Top:
+        return {-90, 90};
+    case PictureView::ThreeQuarter:
+        break;
+    }
+    return {-135, 25}; // from the front-left and above
+}
+
+// The rotation the commands make (pitch about X, -90 about X to stand Z up, yaw about Z)
+// applied to p, as rows.
+struct Rotation {
+    double m[3][3];
+    explicit Rotation(const ViewAngles& angles) {
+        const double yaw = angles.yaw * M_PI / 180, pitch = angles.pitch * M_PI / 180;
+        const double cy = std::cos(yaw), sy = std::sin(yaw), cp = std::cos(pitch), sp = std::sin(pitch);
+        // Rz(yaw): x' = cy x - sy y, y' = sy x + cy y, z' = z. Rx(-90): (x, z, -y).
+        // Rx(pitch): y'' = cp y - sp z, z'' = sp y + cp z.
+        const double rz[3][3] = {{cy, -sy, 0}, {sy, cy, 0}, {0, 0, 1}};
+        const double up[3][3] = {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+        const double rx[3][3] = {{1, 0, 0}, {0, cp, -sp}, {0, sp, cp}};
+        double a[3][3];
+        Multiply(up, rz, a);
+        Multiply(rx, a, m);
+    }
+    static void Multiply(const double l[3][3], const double r[3][3], double out[3][3]) {
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                out[i][j] = l[i][0] * r[0][j] + l[i][1] * r[1][j] + l[i][2] * r[2][j];
+    }
+    void Apply(const float p[3], double out[3]) const {
+        for (int i = 0; i < 3; ++i)
+            out[i] = m[i][0] * p[0] + m[i][1] * p[1] + m[i][2] * p[2];
+    }
+};
+
+bool ListFits(const XmodelMesh& mesh, const XmodelFaceList& list) {
+    return std::all_of(list.indices.begin(), list.indices.end(),
+                       [&](uint16_t i) { return i < mesh.vertices.size(); });
+}
+
+DrawCommand Command(DrawCommand::Type type, std::initializer_list<float> values) {
+    DrawCommand command(type);
+    std::copy(values.begin(), values.end(), command.a.begin());
+    return command;
+}
+
+// The colour map of each mesh's material as pixels ready for upload: BGRA, one level.
+std::optional<TextureImage> ColourMapOf(const CXmodel& model, size_t mesh) {
+    if (model.lods.empty() || model.loadedMeshes.empty()) return std::nullopt;
+    const int lod = model.loadedMeshes[0].lod;
+    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return std::nullopt;
+    const std::vector<CMaterial>& materials = model.lods[lod].materials;
+    if (mesh >= materials.size()) return std::nullopt;
+    const Generation& generation = GenerationOrNone(model.version);
+    const std::string image = generation.materialsAreSkins ? materials[mesh].name : materials[mesh].GetColorMap();
+    if (image.empty() || !IsPlainFileName(image)) return std::nullopt;
+    const std::string path = ResolveAssetPath(model.folder + "/../" + generation.TextureFolder() + "/" + image);
+    RgbaImage rgba;
+    std::string problem;
+    if (!FileExists(path) || !DecodeTextureFile(path, rgba, problem)) return std::nullopt;
+    TextureImage texture;
+    texture.format = TextureFormat::Bgra32;
+    texture.data = std::move(rgba.pixels);
+    for (size_t i = 0; i + 3 < texture.data.size(); i += 4)
+        std::swap(texture.data[i], texture.data[i + 2]);
+    // The decoded rows run top first, as the games' UVs expect them uploaded.
+    texture.levels.push_back({rgba.width, rgba.height, 0, texture.data.size()});
+    return texture;
+}
+
+} // namespace
+
+std::optional<PictureView> ParsePictureView(std::string_view text) {
+    if (text == "three-quarter") return PictureView::ThreeQuarter;
+    if (text == "front") return PictureView::Front;
+    if (text == "side") return PictureView::Side;
+    if (text == "top") return PictureView::Top;
+    return std::nullopt;
+}
+
+int NameRows(int height) {
+    return std::clamp(height / 12, 12, 60);
+}
+
+std::vector<DrawCommand> PictureFrame(std::span<const XmodelMesh> meshes, std::span<const uint32_t> textures,
+                                      bool strips, const PictureOptions& options) {
+    using Type = DrawCommand::Type;
+    const int nameRows = NameRows(options.height);
+    const int areaHeight = std::max(1, options.height - nameRows);
+    const Rotation rotation(AnglesOf(options.view));
+
+    // The vertices as the eye sees them turned, their bounds, then the distance at which they
+    // all fit the area.
+    double low[3] = {1e300, 1e300, 1e300}, high[3] = {-1e300, -1e300, -1e300};
+    bool any = false;
+    for (const XmodelMesh& mesh : meshes)
+        for (const XmodelVertex& v : mesh.vertices) {
+            if (!std::isfinite(v.position[0]) || !std::isfinite(v.position[1]) || !std::isfinite(v.position[2]))
+                continue;
+            double p[3];
+            rotation.Apply(v.position, p);
+            for (int a = 0; a < 3; ++a) {
+                low[a] = std::min(low[a], p[a]);
+                high[a] = std::max(high[a], p[a]);
+            }
+            any = true;
+        }
+    if (!any) low[0] = low[1] = low[2] = high[0] = high[1] = high[2] = 0;
+    const double centre[3] = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
+    const double tanY = std::tan(kFieldOfView * M_PI / 360) * kMargin;
+    const double tanX = tanY * options.width / areaHeight;
+    double distance = 1;
+    for (const XmodelMesh& mesh : meshes)
+        for (const XmodelVertex& v : mesh.vertices) {
+            double p[3];
+            rotation.Apply(v.position, p);
+            if (!std::isfinite(p[0] + p[1] + p[2])) continue;
+            const double x = std::abs(p[0] - centre[0]), y = std::abs(p[1] - centre[1]), z = p[2] - centre[2];
+            distance = std::max({distance, z + x / tanX, z + y / tanY});
+        }
+    const double depth = high[2] - low[2];
+    const float nearPlane = static_cast<float>(std::max(distance * 0.01, distance - depth / 2 - 1) * 0.9);
+    const float farPlane = static_cast<float>((distance + depth / 2 + 1) * 1.1);
+
+    // The model's centre in its own space: the eye's centre turned back.
+    double modelCentre[3];
+    for (int i = 0; i < 3; ++i)
+        modelCentre[i] = rotation.m[0][i] * centre[0] + rotation.m[1][i] * centre[1] + rotation.m[2][i] * centre[2];
+    const ViewAngles angles = AnglesOf(options.view);
+
+    std::vector<DrawCommand> frame;
+    frame.push_back(Command(Type::Viewport, {float(options.width), float(areaHeight), 0, float(nameRows)}));
+    frame.push_back(Command(Type::Perspective, {kFieldOfView, nearPlane, farPlane}));
+    frame.push_back(Command(Type::Backdrop, {kBackdropGrey, kBackdropGrey, kBackdropGrey}));
+    // A key light from above, left and in front of the eye, and some light from everywhere.
+    frame.push_back(Command(Type::Light, {-0.45f, 0.65f, 0.6f, 0.75f, 0.35f}));
+    frame.push_back(Command(Type::Identity, {}));
+    frame.push_back(Command(Type::Translate, {0, 0, float(-distance)}));
+    frame.push_back(Command(Type::Rotate, {angles.pitch, 1, 0, 0}));
+    frame.push_back(Command(Type::Rotate, {-90, 1, 0, 0}));
+    frame.push_back(Command(Type::Rotate, {angles.yaw, 0, 0, 1}));
+    frame.push_back(Command(Type::Translate, {float(-modelCentre[0]), float(-modelCentre[1]), float(-modelCentre[2])}));
+    for (size_t m = 0; m < meshes.size(); ++m) {
+        const uint32_t texture = m < textures.size() ? textures[m] : 0;
+        const float grey = texture ? 1.f : kModelGrey;
+        frame.push_back(Command(Type::Colour, {grey, grey, grey}));
+        for (size_t l = 0; l < meshes[m].faceLists.size(); ++l) {
+            if (!ListFits(meshes[m], meshes[m].faceLists[l])) continue;
+            DrawCommand draw(strips ? Type::StripTriangles : Type::Triangles);
+            draw.mesh = static_cast<int>(m);
+            draw.list = static_cast<int>(l);
+            draw.texture = texture;
+            frame.push_back(std::move(draw));
+        }
+    }
+    frame.push_back(Command(Type::Present, {}));
+    return frame;
+}
+
+Result<RgbaImage> DrawPicture(OffscreenSession& session, const std::string& xmodelFolder,
+                              const std::string& fileName, const PictureOptions& options,
+                              const ExportOptions& modelOptions) {
+    auto loaded = LoadJoinedSkeleton(xmodelFolder, fileName, modelOptions);
+    if (!loaded) return Fail(loaded.error());
+    CXmodel& model = **loaded;
+    if (Status lod = model.LoadSurfaces(options.lod, false); !lod) return Fail(lod.error());
+    if (Status current = session.MakeCurrent(options.width, options.height); !current) return Fail(current.error());
+
+    GlDraw draw(OffscreenSession::ProcAddress);
+    std::vector<uint32_t> textures(model.loadedMeshes.size(), 0);
+    for (size_t m = 0; m < textures.size(); ++m)
+        if (std::optional<TextureImage> image = ColourMapOf(model, m)) textures[m] = draw.UploadTexture(*image);
+    const bool strips = GenerationOrNone(model.version).triangleStrips;
+    if (!draw.Draw(PictureFrame(model.loadedMeshes, textures, strips, options), model.loadedMeshes))
+        return Fail("The picture of " + fileName + " could not be drawn.");
+
+    RgbaImage picture;
+    picture.width = options.width;
+    picture.height = options.height;
+    picture.pixels = session.ReadPixels(options.width, options.height);
+    for (size_t i = 3; i < picture.pixels.size(); i += 4)
+        picture.pixels[i] = 255;
+    static thread_local NameText text;
+    const int rows = NameRows(options.height);
+    const uint8_t ink[3] = {24, 24, 24};
+    text.Draw(picture.pixels, picture.width, picture.height, fileName, rows * 3 / 5, picture.width / 2,
+              picture.height - rows / 3, picture.width - 8, ink);
+    return picture;
+}
+
+Status WritePicture(OffscreenSession& session, const std::string& xmodelFolder, const std::string& fileName,
+                    const std::string& outFolder, const PictureOptions& options, const ExportOptions& model) {
+    if (!IsSafeOutputName(fileName))
+        return Fail("Not written: the name \"" + fileName + ".png\" would lead outside " + outFolder + ".");
+    const ExportSettings& settings = model.writer;
+    TextFile out;
+    if (Status opened = out.Open(outFolder + "/" + fileName + ".png", settings.writtenLater); !opened)
+        return opened;
+    if (out.superseded()) return FinishOutput(out, settings);
+    auto picture = DrawPicture(session, xmodelFolder, fileName, options, model);
+    if (!picture) return Fail(picture.error());
+    const std::vector<uint8_t> png = EncodePng(*picture);
+    if (png.empty()) return Fail("The picture of " + fileName + " cannot be encoded as PNG.");
+    out.WriteRaw(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    return FinishOutput(out, settings);
+}
+
+} // namespace corvane

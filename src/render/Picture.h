@@ -1,0 +1,57 @@
+#pragma once
+// A picture of a model, made without a display: one LOD lit and shaded on a grey backdrop,
+// framed to its bounds, textured with its colour maps where their images are there, its name
+// under it. The drawing is the preview's (GlDraw, the renderer's commands), in an offscreen
+// OpenGL context.
+
+#include "Offscreen.h"
+
+#include "export/ExportFormats.h"
+#include "export/GltfTextures.h"
+#include "preview/PreviewRenderer.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+enum class PictureView { ThreeQuarter, Front, Side, Top };
+
+// "three-quarter", "front", "side", "top".
+std::optional<PictureView> ParsePictureView(std::string_view text);
+
+struct PictureOptions {
+    int width = 500;
+    int height = 500;
+    PictureView view = PictureView::ThreeQuarter;
+    int lod = 0;
+};
+
+// The backdrop's grey and the untextured model's, as 0..1.
+inline constexpr float kBackdropGrey = 0.45f;
+inline constexpr float kModelGrey = 0.78f;
+
+// The rows at the bottom of a picture of that height kept for the name.
+int NameRows(int height);
+
+// The frame's commands: the backdrop, the light, the camera framing the meshes' vertices
+// (Z up, seen from the view's side) in the area above the name, and each mesh's triangles,
+// textured with textures[m] where not 0 (strips: every index after the second closes a
+// triangle). Face lists naming a vertex the mesh lacks are left out.
+std::vector<DrawCommand> PictureFrame(std::span<const XmodelMesh> meshes, std::span<const uint32_t> textures,
+                                      bool strips, const PictureOptions& options);
+
+// Draws the LOD of the descriptor fileName in xmodelFolder; the RGBA pixels, top row first.
+// Fails when the model or its LOD cannot be read, or no context can be made.
+Result<RgbaImage> DrawPicture(OffscreenSession& session, const std::string& xmodelFolder,
+                              const std::string& fileName, const PictureOptions& options,
+                              const ExportOptions& model);
+
+// Writes the picture of the descriptor as <outFolder>/<fileName>.png (atomically, reported as
+// written through the options' writer settings).
+Status WritePicture(OffscreenSession& session, const std::string& xmodelFolder, const std::string& fileName,
+                    const std::string& outFolder, const PictureOptions& options, const ExportOptions& model);
+
+} // namespace corvane
