@@ -12,6 +12,7 @@ packages=(
   nlohmann-json3-dev                     # the tests read the glTF files' JSON
   qt6-base-dev libqt6opengl6-dev libglu1-mesa-dev  # the window programs
   xvfb xauth fonts-dejavu-core libgl1-mesa-dri           # a display for the windows' tests and screenshots
+  libegl-dev libegl-mesa0 libfreetype-dev  # pictures without a display: EGL (Mesa), their names
   clang libclang-rt-14-dev               # sanitizer and fuzzing builds
   clang-format                           # the sources' formatting, checked by the tests
   libgtest-dev libgmock-dev libbenchmark-dev

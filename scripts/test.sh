@@ -22,7 +22,7 @@ echo "== build and test" >&2
 
 echo "== sanitizers and fuzzing (clang)" >&2
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCORVANE_TESTS=ON -DCORVANE_SANITIZE=ON -DCORVANE_FUZZ=ON -DCORVANE_GUI=OFF -DCORVANE_WERROR=ON >/dev/null
+  -DCORVANE_TESTS=ON -DCORVANE_SANITIZE=ON -DCORVANE_FUZZ=ON -DCORVANE_GUI=OFF -DCORVANE_RENDER=OFF -DCORVANE_WERROR=ON >/dev/null
 ninja -C "$root/build-sanitize"
 # The exhaustive number comparisons run a twentieth of their values here.
 CORVANE_TEST_SCALE=20 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -30,7 +30,7 @@ CORVANE_TEST_SCALE=20 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace
 "$root/scripts/fuzz.sh" "$root/build-sanitize" "${FUZZ_SECONDS:-20}"
 
 echo "== the conversion library's threads (ThreadSanitizer)" >&2
-CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_TESTS=ON -DCORVANE_GUI=OFF \
+CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_TESTS=ON -DCORVANE_GUI=OFF -DCORVANE_RENDER=OFF \
   -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
   -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
 ninja -C "$root/build-tsan" tintora_tests

@@ -14,9 +14,9 @@
 #include "model/NumberFormat.h"
 #include "model/PropertyTree.h"
 #include "model/Text.h"
-#include "retrieval/Retrieval.h"
 #include "render/Catalog.h"
 #include "render/Picture.h"
+#include "retrieval/Retrieval.h"
 #include "xanim/XAnim.h"
 
 #include <algorithm>
@@ -329,8 +329,8 @@ int CatalogModel(const Options& options, const std::string& folder, const std::s
     }
     const std::string picture = options.outFolder + "/" + name + ".png";
     if (OutdatedBy(picture, folder, name, options.picture.lod)) {
-        if (Status drawn =
-                WritePicture(*options.offscreen, folder, name, options.outFolder, options.picture, exportOptions);
+        if (Status drawn = WritePicture(*options.offscreen, folder, name, options.outFolder, options.picture,
+                                        exportOptions);
             !drawn) {
             entry.problem = drawn.error();
             return StatusOf(drawn, job);
@@ -385,7 +385,8 @@ void RunCommand(const Options& options, const std::string& descriptor, JobReport
     }
     if (options.command == kRender.command) {
         const std::string out = options.outFolder.empty() ? ObjFolderOf(folder) : options.outFolder;
-        job.status = StatusOf(WritePicture(*options.offscreen, folder, name, out, options.picture, exportOptions), job);
+        job.status = StatusOf(
+            WritePicture(*options.offscreen, folder, name, out, options.picture, exportOptions), job);
     } else if (options.command == kCatalog.command) {
         job.status = CatalogModel(options, folder, name, exportOptions, job);
     } else if (options.command == kAnim.command) {
@@ -521,7 +522,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
     const bool pictures = options.command == kRender.command || options.command == kCatalog.command;
     for (const char* option : {"--out", "--size", "--view"})
         for (int i = 2; i < argc && !pictures; ++i)
-            if (std::strcmp(argv[i], option) == 0) return UsageError(std::string(option) + " goes with render and catalog");
+            if (std::strcmp(argv[i], option) == 0)
+                return UsageError(std::string(option) + " goes with render and catalog");
     options.picture.lod = options.lod;
     if (!options.animFiles.empty() && options.command != "gltf") return UsageError("--anim goes with gltf");
     if (!options.character.empty()) {
@@ -667,7 +669,8 @@ int main(int argc, char** argv) {
         JobReporter page;
         ExportOptions pageOptions = options.exportOptions;
         pageOptions.writer.reporter = &page;
-        exitStatus = std::max(exitStatus, StatusOf(WriteCatalogPage(options.outFolder, catalog, pageOptions), page));
+        exitStatus =
+            std::max(exitStatus, StatusOf(WriteCatalogPage(options.outFolder, catalog, pageOptions), page));
         std::fputs(page.out.c_str(), stdout);
         std::fflush(stdout);
         std::fputs(page.err.c_str(), stderr);

@@ -28,8 +28,8 @@ class GlDraw : public PreviewCanvas {
   protected:
     // A label at the current origin, one unit high, in the colour given; the matrices are
     // OpenGL's (column-major) at the label.
-    virtual void OnLabel(const std::string& /*text*/, const float /*colour*/[3], const float /*projection*/[16],
-                         const float /*modelView*/[16]) {}
+    virtual void OnLabel(const std::string& /*text*/, const float /*colour*/[3],
+                         const float /*projection*/[16], const float /*modelView*/[16]) {}
 
     int viewport_[2] = {0, 0};
     std::vector<float> advances_; // the label font's, one unit high; empty: labels take no room

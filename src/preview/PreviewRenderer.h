@@ -52,7 +52,7 @@ struct DrawCommand {
         Clear,
         Backdrop,    // as Clear, to the colour a: r, g, b
         Perspective, // a: field of view (degrees, vertical), near, far; 45, 1, 4000 unless given
-        Light,       // a: the direction towards the light in the eye's space, diffuse, ambient; back faces culled
+        Light, // a: the direction towards the light in the eye's space, diffuse, ambient; back faces culled
         Identity,  // the model-view matrix
         Translate, // a: x, y, z
         Rotate,    // a: degrees, axis x, y, z

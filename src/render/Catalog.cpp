@@ -116,8 +116,8 @@ filter();
 
 } // namespace
 
-Status ReadCatalogFacts(const std::string& xmodelFolder, const std::string& fileName, const ExportOptions& options,
-                        CatalogEntry& entry) {
+Status ReadCatalogFacts(const std::string& xmodelFolder, const std::string& fileName,
+                        const ExportOptions& options, CatalogEntry& entry) {
     entry.name = fileName;
     auto loaded = LoadJoinedSkeleton(xmodelFolder, fileName, options);
     if (!loaded) return Fail(loaded.error());
@@ -137,7 +137,8 @@ Status ReadCatalogFacts(const std::string& xmodelFolder, const std::string& file
     return {};
 }
 
-bool OutdatedBy(const std::string& path, const std::string& xmodelFolder, const std::string& fileName, int lod) {
+bool OutdatedBy(const std::string& path, const std::string& xmodelFolder, const std::string& fileName,
+                int lod) {
     timespec made;
     if (!ModifiedTime(path, made)) return true;
     std::vector<std::string> sources = {xmodelFolder + "/" + fileName};
@@ -164,12 +165,13 @@ Status WriteCatalogPage(const std::string& folder, const std::vector<CatalogEntr
         page.replace(at, 2, title);
     for (const CatalogEntry& entry : entries) {
         page += "<div class=\"model\" data-name=\"" + Text(AsciiLowercase(entry.name)) + "\">";
-        const std::string picture = entry.picture.empty()
-                                        ? "<div class=\"none\">" +
-                                              Text(entry.problem.empty() ? "no picture" : entry.problem) + "</div>"
-                                        : "<img src=\"" + Link(entry.picture) + "\" alt=\"" + Text(entry.name) +
-                                              "\" loading=\"lazy\">";
-        page += entry.tagReport.empty() ? picture : "<a href=\"" + Link(entry.tagReport) + "\">" + picture + "</a>";
+        const std::string picture =
+            entry.picture.empty() ? "<div class=\"none\">" +
+                                        Text(entry.problem.empty() ? "no picture" : entry.problem) + "</div>"
+                                  : "<img src=\"" + Link(entry.picture) + "\" alt=\"" + Text(entry.name) +
+                                        "\" loading=\"lazy\">";
+        page += entry.tagReport.empty() ? picture
+                                        : "<a href=\"" + Link(entry.tagReport) + "\">" + picture + "</a>";
         page += "\n<div class=\"name\">" + Text(entry.name) + "</div>";
         if (entry.lods > 0)
             page += "<div class=\"facts\">" + std::to_string(entry.bones) + " bones &middot; " +

@@ -44,12 +44,13 @@ NameText::~NameText() {
 int NameText::Measure(const std::string& text) const {
     int width = 0;
     for (unsigned char c : text)
-        if (FT_Load_Char(Face(face_), c, FT_LOAD_DEFAULT) == 0) width += int(Face(face_)->glyph->advance.x >> 6);
+        if (FT_Load_Char(Face(face_), c, FT_LOAD_DEFAULT) == 0)
+            width += int(Face(face_)->glyph->advance.x >> 6);
     return width;
 }
 
-void NameText::Draw(std::vector<uint8_t>& pixels, int width, int height, const std::string& text, int pixelHeight,
-                    int centreX, int baseline, int maxWidth, const uint8_t colour[3]) const {
+void NameText::Draw(std::vector<uint8_t>& pixels, int width, int height, const std::string& text,
+                    int pixelHeight, int centreX, int baseline, int maxWidth, const uint8_t colour[3]) const {
     if (!face_ || text.empty() || pixelHeight < 4) return;
     FT_Face face = Face(face_);
     if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight)) != 0) return;

@@ -1,12 +1,9 @@
 #include "Picture.h"
 
-#include "NameText.h"
-
 #include "export/TextFile.h"
 #include "model/FileIo.h"
 #include "model/Generation.h"
 #include "model/Xmodel.h"
-#include "preview/GlDraw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,30 +74,6 @@ DrawCommand Command(DrawCommand::Type type, std::initializer_list<float> values)
     return command;
 }
 
-// The colour map of each mesh's material as pixels ready for upload: BGRA, one level.
-std::optional<TextureImage> ColourMapOf(const CXmodel& model, size_t mesh) {
-    if (model.lods.empty() || model.loadedMeshes.empty()) return std::nullopt;
-    const int lod = model.loadedMeshes[0].lod;
-    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return std::nullopt;
-    const std::vector<CMaterial>& materials = model.lods[lod].materials;
-    if (mesh >= materials.size()) return std::nullopt;
-    const Generation& generation = GenerationOrNone(model.version);
-    const std::string image = generation.materialsAreSkins ? materials[mesh].name : materials[mesh].GetColorMap();
-    if (image.empty() || !IsPlainFileName(image)) return std::nullopt;
-    const std::string path = ResolveAssetPath(model.folder + "/../" + generation.TextureFolder() + "/" + image);
-    RgbaImage rgba;
-    std::string problem;
-    if (!FileExists(path) || !DecodeTextureFile(path, rgba, problem)) return std::nullopt;
-    TextureImage texture;
-    texture.format = TextureFormat::Bgra32;
-    texture.data = std::move(rgba.pixels);
-    for (size_t i = 0; i + 3 < texture.data.size(); i += 4)
-        std::swap(texture.data[i], texture.data[i + 2]);
-    // The decoded rows run top first, as the games' UVs expect them uploaded.
-    texture.levels.push_back({rgba.width, rgba.height, 0, texture.data.size()});
-    return texture;
-}
-
 } // namespace
 
 std::optional<PictureView> ParsePictureView(std::string_view text) {
@@ -128,7 +101,8 @@ std::vector<DrawCommand> PictureFrame(std::span<const XmodelMesh> meshes, std::s
     bool any = false;
     for (const XmodelMesh& mesh : meshes)
         for (const XmodelVertex& v : mesh.vertices) {
-            if (!std::isfinite(v.position[0]) || !std::isfinite(v.position[1]) || !std::isfinite(v.position[2]))
+            if (!std::isfinite(v.position[0]) || !std::isfinite(v.position[1]) ||
+                !std::isfinite(v.position[2]))
                 continue;
             double p[3];
             rotation.Apply(v.position, p);
@@ -158,7 +132,8 @@ std::vector<DrawCommand> PictureFrame(std::span<const XmodelMesh> meshes, std::s
     // The model's centre in its own space: the eye's centre turned back.
     double modelCentre[3];
     for (int i = 0; i < 3; ++i)
-        modelCentre[i] = rotation.m[0][i] * centre[0] + rotation.m[1][i] * centre[1] + rotation.m[2][i] * centre[2];
+        modelCentre[i] =
+            rotation.m[0][i] * centre[0] + rotation.m[1][i] * centre[1] + rotation.m[2][i] * centre[2];
     const ViewAngles angles = AnglesOf(options.view);
 
     std::vector<DrawCommand> frame;
@@ -172,7 +147,8 @@ std::vector<DrawCommand> PictureFrame(std::span<const XmodelMesh> meshes, std::s
     frame.push_back(Command(Type::Rotate, {angles.pitch, 1, 0, 0}));
     frame.push_back(Command(Type::Rotate, {-90, 1, 0, 0}));
     frame.push_back(Command(Type::Rotate, {angles.yaw, 0, 0, 1}));
-    frame.push_back(Command(Type::Translate, {float(-modelCentre[0]), float(-modelCentre[1]), float(-modelCentre[2])}));
+    frame.push_back(
+        Command(Type::Translate, {float(-modelCentre[0]), float(-modelCentre[1]), float(-modelCentre[2])}));
     for (size_t m = 0; m < meshes.size(); ++m) {
         const uint32_t texture = m < textures.size() ? textures[m] : 0;
         const float grey = texture ? 1.f : kModelGrey;
@@ -188,37 +164,6 @@ std::vector<DrawCommand> PictureFrame(std::span<const XmodelMesh> meshes, std::s
     }
     frame.push_back(Command(Type::Present, {}));
     return frame;
-}
-
-Result<RgbaImage> DrawPicture(OffscreenSession& session, const std::string& xmodelFolder,
-                              const std::string& fileName, const PictureOptions& options,
-                              const ExportOptions& modelOptions) {
-    auto loaded = LoadJoinedSkeleton(xmodelFolder, fileName, modelOptions);
-    if (!loaded) return Fail(loaded.error());
-    CXmodel& model = **loaded;
-    if (Status lod = model.LoadSurfaces(options.lod, false); !lod) return Fail(lod.error());
-    if (Status current = session.MakeCurrent(options.width, options.height); !current) return Fail(current.error());
-
-    GlDraw draw(OffscreenSession::ProcAddress);
-    std::vector<uint32_t> textures(model.loadedMeshes.size(), 0);
-    for (size_t m = 0; m < textures.size(); ++m)
-        if (std::optional<TextureImage> image = ColourMapOf(model, m)) textures[m] = draw.UploadTexture(*image);
-    const bool strips = GenerationOrNone(model.version).triangleStrips;
-    if (!draw.Draw(PictureFrame(model.loadedMeshes, textures, strips, options), model.loadedMeshes))
-        return Fail("The picture of " + fileName + " could not be drawn.");
-
-    RgbaImage picture;
-    picture.width = options.width;
-    picture.height = options.height;
-    picture.pixels = session.ReadPixels(options.width, options.height);
-    for (size_t i = 3; i < picture.pixels.size(); i += 4)
-        picture.pixels[i] = 255;
-    static thread_local NameText text;
-    const int rows = NameRows(options.height);
-    const uint8_t ink[3] = {24, 24, 24};
-    text.Draw(picture.pixels, picture.width, picture.height, fileName, rows * 3 / 5, picture.width / 2,
-              picture.height - rows / 3, picture.width - 8, ink);
-    return picture;
 }
 
 Status WritePicture(OffscreenSession& session, const std::string& xmodelFolder, const std::string& fileName,

@@ -43,8 +43,8 @@ void AnimatedLod::PoseAt(double frame) {
     for (size_t b = 0; b < boneCount; ++b) {
         // From the bind pose to the pose: turn by pose * bind^-1, about the bind position.
         const XmodelBone& rest = bind_.bones[b];
-        const std::array<double, 4> bindTurn = {rest.trueRotation[0], rest.trueRotation[1], rest.trueRotation[2],
-                                                rest.trueRotation[3]};
+        const std::array<double, 4> bindTurn = {rest.trueRotation[0], rest.trueRotation[1],
+                                                rest.trueRotation[2], rest.trueRotation[3]};
         const std::array<double, 4> turn = Multiply(bones_[b].rotation, Conjugate(bindTurn));
         Move& move = moves_[b];
         ToMatrix(turn, move.turn);
@@ -94,8 +94,10 @@ void AnimatedLod::PoseAt(double frame) {
                 const Move& move = moves_[bones[k]];
                 for (int a = 0; a < 3; ++a) {
                     const double* row = move.turn[a];
-                    position[a] += weights[k] * (row[0] * p[0] + row[1] * p[1] + row[2] * p[2] + move.shift[a]);
-                    normal[a] += weights[k] * (row[0] * v.normal[0] + row[1] * v.normal[1] + row[2] * v.normal[2]);
+                    position[a] +=
+                        weights[k] * (row[0] * p[0] + row[1] * p[1] + row[2] * p[2] + move.shift[a]);
+                    normal[a] +=
+                        weights[k] * (row[0] * v.normal[0] + row[1] * v.normal[1] + row[2] * v.normal[2]);
                 }
                 total += weights[k];
             }

@@ -109,7 +109,7 @@ TEST(AnimatedLod, FramesFollowTheClockAndStartAgain) {
         bool looping;
         double seconds, frame;
     } cases[] = {
-        {false, 0, 0},       {false, 0.1, 3},      {false, 9.5 / 30, 9}, // the last frame held
+        {false, 0, 0},         {false, 0.1, 3},       {false, 9.5 / 30, 9}, // the last frame held
         {false, 11.0 / 30, 1}, {true, 9.5 / 30, 9.5}, {true, 11.0 / 30, 1}, // the end key is the first
         {false, -1, 0},
     };
@@ -127,7 +127,8 @@ TEST(AnimatedLod, FramesFollowTheClockAndStartAgain) {
 TEST(AnimatedLod, RealCharacterKeepsItsShape) {
     const std::string model = test::RealData("cod4/xmodel/body_mp_usmc_rifleman");
     const std::string anim = test::RealData("cod4-anim/xanim/run_death_roll");
-    if (!fs::exists(model) || !fs::exists(anim)) GTEST_SKIP() << "no real data at " << model << " or " << anim;
+    if (!fs::exists(model) || !fs::exists(anim))
+        GTEST_SKIP() << "no real data at " << model << " or " << anim;
     auto loaded = LoadJoinedSkeleton(fs::path(model).parent_path(), fs::path(model).filename(), {});
     ASSERT_TRUE(loaded) << loaded.error();
     CXmodel& body = **loaded;
