@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
@@ -27,7 +28,9 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QToolTip>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -383,6 +386,9 @@ void CCorvaneView::BuildForm() {
     // watched).
     for (QWidget* control : findChildren<QWidget*>())
         if (control->focusPolicy() != Qt::NoFocus) control->installEventFilter(this);
+    // A model's picture, where the catalog made one, shows as the tooltip of its entry: looked
+    // for when the pointer rests on it, so that filling the list reads nothing more.
+    fileList_->viewport()->installEventFilter(this);
 }
 
 void CCorvaneView::ConfigureAccessibility() {
@@ -711,6 +717,10 @@ bool CCorvaneView::SearchNext(bool downwards) {
 }
 
 bool CCorvaneView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == fileList_->viewport() && event->type() == QEvent::ToolTip) {
+        ShowPictureTip(static_cast<QHelpEvent*>(event));
+        return true;
+    }
     auto* widget = qobject_cast<QWidget*>(watched);
     if (event->type() == QEvent::ContextMenu && (watched == tree_ || watched == fileList_)) {
         auto* menuEvent = static_cast<QContextMenuEvent*>(event);
@@ -764,6 +774,19 @@ bool CCorvaneView::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void CCorvaneView::ShowPictureTip(QHelpEvent* event) {
+    const QListWidgetItem* item = fileList_->itemAt(event->pos());
+    const std::string picture = item ? session_->CatalogPicture(ToPath(item->text())) : std::string();
+    if (picture.empty()) {
+        QToolTip::hideText();
+        return;
+    }
+    const QString html = QString("<img src=\"%1\" width=\"250\" height=\"250\"><br>%2")
+                             .arg(QUrl::fromLocalFile(FromPath(picture)).toString().toHtmlEscaped(),
+                                  item->text().toHtmlEscaped());
+    QToolTip::showText(event->globalPos(), html, fileList_->viewport(), fileList_->visualItemRect(item));
 }
 
 void CCorvaneView::ShowMenu(QWidget* owner, const char* objectName, std::span<const Command> commands,

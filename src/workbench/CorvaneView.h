@@ -19,6 +19,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QHelpEvent;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -106,6 +107,8 @@ class CCorvaneView : public QWidget {
     void OnRecentFilePicked(int index);
     void OnCheckboxesChanged();
     void OpenSearch();
+    // The tooltip of the file list's entry under the pointer: the model's catalog picture.
+    void ShowPictureTip(QHelpEvent* event);
     void ShowMenu(QWidget* owner, const char* objectName, std::span<const Command> commands,
                   const std::function<bool(Command)>& enabled, const QPoint& at);
 

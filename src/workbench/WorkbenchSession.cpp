@@ -91,6 +91,12 @@ const TreeItem* MeshItemOfLod(const TreeItem& tree, int lod) {
 
 } // namespace
 
+std::string WorkbenchSession::CatalogPicture(const std::string& name) const {
+    if (workingFolder_.empty() || !IsPlainFileName(name)) return {};
+    const std::string path = workingFolder_ + "/obj/catalog/" + name + ".png";
+    return FileExists(path) ? path : std::string();
+}
+
 std::string WorkbenchSession::MeshFileOfLod(int lod) const {
     const TreeItem* mesh = MeshItemOfLod(tree_, lod);
     return mesh ? mesh->text : std::string();

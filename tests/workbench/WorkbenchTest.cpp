@@ -14,12 +14,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -395,6 +398,31 @@ TEST_F(WorkbenchTest, SearchWithF3AndF2) {
     desktop_.searchText = "no such model";
     QTest::mouseClick(bench.Button("search"), Qt::LeftButton);
     EXPECT_EQ(desktop_.beeps, 1);
+}
+
+// Resting on a file list entry shows the model's picture when the catalog made one.
+TEST_F(WorkbenchTest, FileListShowsTheCatalogPicture) {
+    WriteSample(scratch_.path());
+    UseFolder(settings_, scratch_.path());
+    std::filesystem::create_directories(scratch_ / "obj/catalog");
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    ASSERT_TRUE(picture.save(Q(scratch_ / "obj/catalog/sample_lamp_cod2.png")));
+    Workbench bench(settings_, desktop_);
+    auto tipOver = [&](const char* name) {
+        QToolTip::hideText();
+        (void)QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000);
+        const auto found = bench.files()->findItems(name, Qt::MatchExactly);
+        if (found.size() != 1) return QString("no entry");
+        const QPoint at = bench.files()->visualItemRect(found.front()).center();
+        QHelpEvent event(QEvent::ToolTip, at, bench.files()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(bench.files()->viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QString shown = tipOver("sample_lamp_cod2");
+    EXPECT_TRUE(shown.contains("<img src=")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("obj/catalog/sample_lamp_cod2.png")) << shown.toStdString();
+    EXPECT_EQ(tipOver("sample_lamp"), ""); // no picture: no tooltip
 }
 
 TEST_F(WorkbenchTest, ClipboardAndFileManager) {
