@@ -7,7 +7,8 @@ namespace corvane {
 
 namespace {
 
-const char* const kNoPictures = "This build makes no pictures: it was built without OpenGL (CORVANE_RENDER=OFF).";
+const char* const kNoPictures =
+    "This build makes no pictures: it was built without OpenGL (CORVANE_RENDER=OFF).";
 
 } // namespace
 
@@ -28,8 +29,8 @@ void* OffscreenSession::ProcAddress(const char*) {
     return nullptr;
 }
 
-Result<RgbaImage> DrawPicture(OffscreenSession&, const std::string&, const std::string&, const PictureOptions&,
-                              const ExportOptions&) {
+Result<RgbaImage> DrawPicture(OffscreenSession&, const std::string&, const std::string&,
+                              const PictureOptions&, const ExportOptions&) {
     return Fail(kNoPictures);
 }
 

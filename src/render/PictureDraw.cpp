@@ -23,9 +23,11 @@ std::optional<TextureImage> ColourMapOf(const CXmodel& model, size_t mesh) {
     const std::vector<CMaterial>& materials = model.lods[lod].materials;
     if (mesh >= materials.size()) return std::nullopt;
     const Generation& generation = GenerationOrNone(model.version);
-    const std::string image = generation.materialsAreSkins ? materials[mesh].name : materials[mesh].GetColorMap();
+    const std::string image =
+        generation.materialsAreSkins ? materials[mesh].name : materials[mesh].GetColorMap();
     if (image.empty() || !IsPlainFileName(image)) return std::nullopt;
-    const std::string path = ResolveAssetPath(model.folder + "/../" + generation.TextureFolder() + "/" + image);
+    const std::string path =
+        ResolveAssetPath(model.folder + "/../" + generation.TextureFolder() + "/" + image);
     RgbaImage rgba;
     std::string problem;
     if (!FileExists(path) || !DecodeTextureFile(path, rgba, problem)) return std::nullopt;
@@ -48,12 +50,14 @@ Result<RgbaImage> DrawPicture(OffscreenSession& session, const std::string& xmod
     if (!loaded) return Fail(loaded.error());
     CXmodel& model = **loaded;
     if (Status lod = model.LoadSurfaces(options.lod, false); !lod) return Fail(lod.error());
-    if (Status current = session.MakeCurrent(options.width, options.height); !current) return Fail(current.error());
+    if (Status current = session.MakeCurrent(options.width, options.height); !current)
+        return Fail(current.error());
 
     GlDraw draw(OffscreenSession::ProcAddress);
     std::vector<uint32_t> textures(model.loadedMeshes.size(), 0);
     for (size_t m = 0; m < textures.size(); ++m)
-        if (std::optional<TextureImage> image = ColourMapOf(model, m)) textures[m] = draw.UploadTexture(*image);
+        if (std::optional<TextureImage> image = ColourMapOf(model, m))
+            textures[m] = draw.UploadTexture(*image);
     const bool strips = GenerationOrNone(model.version).triangleStrips;
     if (!draw.Draw(PictureFrame(model.loadedMeshes, textures, strips, options), model.loadedMeshes))
         return Fail("The picture of " + fileName + " could not be drawn.");

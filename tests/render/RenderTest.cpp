@@ -134,7 +134,8 @@ TEST_F(RenderTest, RealModelsFramedLitAndNamed) {
     options.width = 320;
     options.height = 200;
     std::vector<std::vector<uint8_t>> views;
-    for (PictureView view : {PictureView::ThreeQuarter, PictureView::Front, PictureView::Side, PictureView::Top}) {
+    for (PictureView view :
+         {PictureView::ThreeQuarter, PictureView::Front, PictureView::Side, PictureView::Top}) {
         options.view = view;
         const Pixels picture = Draw(session_, real.path(), "vehicle_80s_hatch1_red_destructible_mp", options);
         ASSERT_EQ(picture.width, 320);
@@ -170,7 +171,6 @@ TEST_F(RenderTest, VersionsAndTextures) {
     fixture::WriteFile(sample / "images/lamp_base_col.dds", SolidDxt1(16, 16, 5, 255, 0, 0));
     const Pixels textured = Draw(session_, sample.path(), "sample_lamp");
     EXPECT_GT(reddish(textured), 500);
-
 }
 
 // corvane-cli render: a PNG per descriptor where --out says, the paths on standard output, a
@@ -192,7 +192,8 @@ TEST_F(RenderTest, RenderCommand) {
     EXPECT_FALSE(Exists(sample / "pictures/broken.png"));
 
     // Into the obj folder unless told; the usage's errors.
-    EXPECT_EQ(RunCli({"render", "xmodel/sample_lamp_bo"}, sample.path()).out, "xmodel/../obj/sample_lamp_bo.png\n");
+    EXPECT_EQ(RunCli({"render", "xmodel/sample_lamp_bo"}, sample.path()).out,
+              "xmodel/../obj/sample_lamp_bo.png\n");
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"render", "--view", "below", "xmodel/sample_lamp"},
           {"render", "--size", "5", "xmodel/sample_lamp"},
@@ -209,8 +210,8 @@ TEST_F(RenderTest, CatalogCommand) {
     ScratchFolder sample;
     WriteSample(sample.path());
     fixture::WriteFile(sample / "xmodel/broken <1>", std::vector<uint8_t>{25, 0});
-    const std::vector<std::string> args = {"catalog", "--size", "96", "xmodel/sample_lamp", "xmodel/sample_lamp_uo",
-                                           "xmodel/broken <1>"};
+    const std::vector<std::string> args = {
+        "catalog", "--size", "96", "xmodel/sample_lamp", "xmodel/sample_lamp_uo", "xmodel/broken <1>"};
     const CliRun first = RunCli(args, sample.path());
     EXPECT_EQ(first.status, 1) << first.err;
     const std::string catalog = "xmodel/../obj/catalog/";
@@ -223,7 +224,7 @@ TEST_F(RenderTest, CatalogCommand) {
     EXPECT_NE(page.find("<a href=\"../sample_lamp_tags.html\">"), std::string::npos);
     EXPECT_NE(page.find("2 LODs"), std::string::npos);
     EXPECT_NE(page.find("mtl_lamp_base"), std::string::npos) << page.substr(0, 400);
-    EXPECT_NE(page.find("broken &lt;1&gt;"), std::string::npos);  // escaped, with why it has no picture
+    EXPECT_NE(page.find("broken &lt;1&gt;"), std::string::npos); // escaped, with why it has no picture
     EXPECT_NE(page.find("<input id=\"search\""), std::string::npos);
     EXPECT_EQ(page.find("http"), std::string::npos); // no outside assets
     EXPECT_EQ(ReadPng(sample / "obj/catalog/sample_lamp.png").width, 96);
@@ -237,8 +238,8 @@ TEST_F(RenderTest, CatalogCommand) {
     const utimbuf later{st.st_mtime + 10, st.st_mtime + 10};
     ASSERT_EQ(utime(descriptor.c_str(), &later), 0);
     const CliRun changed = RunCli(args, sample.path());
-    EXPECT_EQ(changed.out, catalog + "sample_lamp_uo.png\nxmodel/../obj/sample_lamp_uo_tags.html\n" + catalog +
-                               "index.html\n");
+    EXPECT_EQ(changed.out, catalog + "sample_lamp_uo.png\nxmodel/../obj/sample_lamp_uo_tags.html\n" +
+                               catalog + "index.html\n");
 }
 
 int main(int argc, char** argv) {
