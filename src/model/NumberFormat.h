@@ -3,8 +3,10 @@
 // ("%f", "%.2f", "%5.2f", "%i", "%2d"), whatever the locale, and fast enough for files of
 // millions of numbers.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,39 @@ char* FormatFixed(char* out, double value, int decimals);
 
 // Writes printf("%lld", value) at out (at most 20 characters) and returns the end.
 char* FormatInteger(char* out, long long value);
+
+namespace number_detail {
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+} // namespace number_detail
+
+// FormatFixed(out, value, 4), inlined where a writer's every number has four decimals (the
+// animation texts): numbers below 100,000 in size whose product with 10^4 is clearly not
+// halfway between two whole numbers (it then rounds as printf rounds the exact value) are
+// written here, the rest by FormatFixed.
+inline char* FormatFixed4(char* out, double value) {
+    const double size = std::fabs(value);
+    if (size < 100000) {
+        const double product = size * 1e4;
+        const double nearest = (product + 0x1p52) - 0x1p52; // ties to even, no fraction left
+        if (0.5 - std::fabs(product - nearest) > product * 0x1p-51) {
+            if (std::signbit(value)) *out++ = '-';
+            const uint32_t scaled = static_cast<uint32_t>(nearest); // below 10^9
+            const uint32_t whole = scaled / 10000, part = scaled % 10000;
+            if (whole < 10)
+                *out++ = static_cast<char>('0' + whole);
+            else
+                out = FormatInteger(out, whole);
+            *out = '.';
+            std::memcpy(out + 1, number_detail::kDigitPairs + 2 * (part / 100), 2);
+            std::memcpy(out + 3, number_detail::kDigitPairs + 2 * (part % 100), 2);
+            return out + 5;
+        }
+    }
+    return FormatFixed(out, value, 4);
+}
 
 // One argument of Format: an integer, a real number or a text.
 struct FormatArg {

@@ -114,6 +114,28 @@ TEST(NumberFormat, MatchesPrintfOnMillionsOfRandomValues) {
     }
 }
 
+// The animation texts' inlined four decimals: every value as FormatFixed and printf write it,
+// axes, positions, halfway points and values beyond its range alike.
+TEST(NumberFormat, FourDecimalsMatchPrintf) {
+    auto fixed4 = [](double v) {
+        char buffer[kMaxFixedLength];
+        return std::string(buffer, FormatFixed4(buffer, v));
+    };
+    for (double v : {0.0, -0.0, 1.0, -1.0, 0.99995, 0.00005, 0.00015, -0.00005, 99999.99995, 99999.99994,
+                     100000.0, -123456.78, 1e300, std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_EQ(fixed4(v), Printf(v, 4)) << v;
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> axis(-1, 1), position(-5000, 5000);
+    for (long i = 0; i < SampleCount(1000000); ++i) {
+        const double halfway = (static_cast<double>(random() % 1000000000) + 0.5) * 1e-4;
+        for (double v :
+             {axis(random), position(random), static_cast<double>(static_cast<float>(axis(random))), halfway,
+              std::nextafter(halfway, 0.0), std::nextafter(halfway, 1e300), -halfway})
+            ASSERT_EQ(fixed4(v), Printf(v, 4)) << std::hexfloat << v;
+    }
+}
+
 TEST(NumberFormat, FormatsTheConversionsTheWritersUse) {
     struct Case {
         std::string got, want;
