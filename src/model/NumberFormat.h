@@ -41,10 +41,14 @@ inline char* FormatFixed4(char* out, double value) {
             if (std::signbit(value)) *out++ = '-';
             const uint32_t scaled = static_cast<uint32_t>(nearest); // below 10^9
             const uint32_t whole = scaled / 10000, part = scaled % 10000;
-            if (whole < 10)
+            if (whole < 10) {
                 *out++ = static_cast<char>('0' + whole);
-            else
+            } else if (whole < 100) {
+                std::memcpy(out, number_detail::kDigitPairs + 2 * whole, 2);
+                out += 2;
+            } else {
                 out = FormatInteger(out, whole);
+            }
             *out = '.';
             std::memcpy(out + 1, number_detail::kDigitPairs + 2 * (part / 100), 2);
             std::memcpy(out + 3, number_detail::kDigitPairs + 2 * (part % 100), 2);

@@ -59,7 +59,7 @@ BonePose Placed(const BonePose& parent, const BonePose& local) {
 
 AnimOnSkeleton::AnimOnSkeleton(const XAnim& anim, const XmodelSkeleton& skeleton,
                                const SkeletonSources& sources)
-    : anim_(anim), skeleton_(skeleton) {
+    : anim_(anim), skeleton_(skeleton), hints_(2 + 2 * anim.parts.size(), 0) {
     const size_t count = skeleton.bones.size();
     std::unordered_map<std::string, int> partByName;
     for (size_t p = 0; p < anim.parts.size(); ++p)
@@ -108,8 +108,8 @@ AnimOnSkeleton::AnimOnSkeleton(const XAnim& anim, const XmodelSkeleton& skeleton
 void AnimOnSkeleton::Pose(double frame, std::vector<BonePose>& bones, BonePose* origin) const {
     BonePose root;
     if (anim_.delta()) {
-        root.rotation = RotationAt(anim_.root.rotations, frame);
-        root.position = TranslationAt(anim_.root.translations, frame);
+        root.rotation = RotationAt(anim_.root.rotations, frame, &hints_[0]);
+        root.position = TranslationAt(anim_.root.translations, frame, &hints_[1]);
     }
     if (origin) *origin = root;
     const size_t count = skeleton_.bones.size();
@@ -122,11 +122,11 @@ void AnimOnSkeleton::Pose(double frame, std::vector<BonePose>& bones, BonePose* 
         const XAnimPart& part = anim_.parts[partOf_[i]];
         BonePose local = restInAnimParent_[i];
         if (!part.rotations.keys.empty()) {
-            const auto turn = RotationAt(part.rotations, frame);
+            const auto turn = RotationAt(part.rotations, frame, &hints_[2 + 2 * partOf_[i]]);
             local.rotation = anim_.additive() ? Multiply(local.rotation, turn) : turn;
         }
         if (!part.translations.keys.empty()) {
-            const auto offset = TranslationAt(part.translations, frame);
+            const auto offset = TranslationAt(part.translations, frame, &hints_[3 + 2 * partOf_[i]]);
             const bool whole = wholeOffsets_[i];
             for (int a = 0; a < 3; ++a)
                 local.position[a] = offset[a] + (whole ? 0 : local.position[a]);

@@ -47,7 +47,8 @@ class AnimOnSkeleton {
     const std::vector<int>& animParent() const { return animParent_; }
 
     // Every bone of the skeleton at the frame (fractions blend the keys on either side), in
-    // model space, and the origin's own pose (the delta animation's root).
+    // model space, and the origin's own pose (the delta animation's root). Frames asked in
+    // rising order are found fastest; one object is not for two threads at once.
     void Pose(double frame, std::vector<BonePose>& bones, BonePose* origin = nullptr) const;
 
     // The pose of each bone in its skeleton parent's frame (a root's in model space).
@@ -63,6 +64,8 @@ class AnimOnSkeleton {
     std::vector<BonePose> restInAnimParent_;
     std::vector<BonePose> restInParent_;
     std::vector<std::string> missing_;
+    // Where the last pose found each track's key: the root's two, then each part's two.
+    mutable std::vector<size_t> hints_;
 };
 
 // Quaternion helpers, (x, y, z, w).

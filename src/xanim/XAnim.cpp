@@ -168,16 +168,25 @@ class XAnimReader {
     std::string error_;
 };
 
-// The index of the last key at or before frame (0 when the frame is before the first).
-size_t KeyBefore(const std::vector<uint16_t>& frames, double frame) {
+// The index of the last key at or before frame (0 when the frame is before the first). hint,
+// when given, is where the last call on this track ended: frames asked in rising order walk on
+// from it.
+size_t KeyBefore(const std::vector<uint16_t>& frames, double frame, size_t* hint) {
     // A key on every frame (most tracks): the frame's own.
     if (!frames.empty() && frames.back() + size_t(1) == frames.size())
         return frame <= 0 ? 0 : std::min(static_cast<size_t>(frame), frames.size() - 1);
+    if (hint && *hint < frames.size() && frames[*hint] <= frame) {
+        size_t k = *hint;
+        while (k + 1 < frames.size() && frames[k + 1] <= frame)
+            ++k;
+        return *hint = k;
+    }
     size_t low = 0, high = frames.size();
     while (high - low > 1) {
         const size_t mid = (low + high) / 2;
         (frames[mid] <= frame ? low : high) = mid;
     }
+    if (hint) *hint = low;
     return low;
 }
 
@@ -195,9 +204,9 @@ Result<XAnim> ReadXAnim(const std::string& path) {
     return anim;
 }
 
-std::array<double, 4> RotationAt(const XAnimRotations& track, double frame) {
+std::array<double, 4> RotationAt(const XAnimRotations& track, double frame, size_t* hint) {
     if (track.keys.empty()) return {0, 0, 0, 1};
-    const size_t k = KeyBefore(track.frames, frame);
+    const size_t k = KeyBefore(track.frames, frame, hint);
     const auto& a = track.keys[k];
     if (k + 1 >= track.keys.size() || frame <= track.frames[k]) return {a[0], a[1], a[2], a[3]};
     const auto& b = track.keys[k + 1];
@@ -218,9 +227,9 @@ std::array<double, 4> RotationAt(const XAnimRotations& track, double frame) {
     return q;
 }
 
-std::array<double, 3> TranslationAt(const XAnimTranslations& track, double frame) {
+std::array<double, 3> TranslationAt(const XAnimTranslations& track, double frame, size_t* hint) {
     if (track.keys.empty()) return {0, 0, 0};
-    const size_t k = KeyBefore(track.frames, frame);
+    const size_t k = KeyBefore(track.frames, frame, hint);
     const auto& a = track.keys[k];
     if (k + 1 >= track.keys.size() || frame <= track.frames[k]) return {a[0], a[1], a[2]};
     const auto& b = track.keys[k + 1];

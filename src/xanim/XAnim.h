@@ -97,8 +97,9 @@ Result<XAnim> ReadXAnim(const std::string& path);
 
 // The track's rotation at a frame (fractions between keys): the keys on either side blended
 // along the shorter way and normalized; before the first key the first, after the last the last.
-std::array<double, 4> RotationAt(const XAnimRotations& track, double frame);
+// hint (optional) keeps where the search ended, so that rising frames find their keys at once.
+std::array<double, 4> RotationAt(const XAnimRotations& track, double frame, size_t* hint = nullptr);
 // The track's translation at a frame, blended linearly between the keys on either side.
-std::array<double, 3> TranslationAt(const XAnimTranslations& track, double frame);
+std::array<double, 3> TranslationAt(const XAnimTranslations& track, double frame, size_t* hint = nullptr);
 
 } // namespace corvane
