@@ -32,7 +32,7 @@ void WriteNumbersLine(TextFile& out, const char* tag, const double* values, int 
         *p++ = *tag++;
     for (int i = 0; i < count; ++i) {
         *p++ = ' ';
-        p = FormatFixed(p, values[i], 6);
+        p = FormatFixedTo<6>(p, values[i]);
     }
     *p++ = '\r';
     *p++ = '\n';

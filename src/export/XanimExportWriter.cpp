@@ -25,11 +25,11 @@ char* Put(char* at, std::string_view text) {
 
 // The three numbers of a line, "%.4f %.4f %.4f" then CR LF.
 char* PutTriple(char* at, double a, double b, double c) {
-    at = FormatFixed4(at, a);
+    at = FormatFixedTo<4>(at, a);
     *at++ = ' ';
-    at = FormatFixed4(at, b);
+    at = FormatFixedTo<4>(at, b);
     *at++ = ' ';
-    at = FormatFixed4(at, c);
+    at = FormatFixedTo<4>(at, c);
     return Put(at, "\r\n");
 }
 

@@ -79,7 +79,7 @@ char* Put(char* at, std::string_view text) {
 }
 
 char* PutReal(char* at, double value) { // "%f"
-    return FormatFixed(at, value, 6);
+    return FormatFixedTo<6>(at, value);
 }
 
 // "VERT %d\nNORMAL %f %f %f\nCOLOR %f %f %f %f\nUV 1 %f %f \n"

@@ -28,34 +28,45 @@ inline constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 } // namespace number_detail
 
-// FormatFixed(out, value, 4), inlined where a writer's every number has four decimals (the
-// animation texts): numbers below 100,000 in size whose product with 10^4 is clearly not
-// halfway between two whole numbers (it then rounds as printf rounds the exact value) are
-// written here, the rest by FormatFixed.
-inline char* FormatFixed4(char* out, double value) {
+// FormatFixed(out, value, D) for D of 4 or 6, inlined where a writer's numbers all have D
+// decimals (the animation texts, OBJ and XMODEL_EXPORT files): numbers below 10^(10 - D) in size
+// whose product with 10^D is clearly not halfway between two whole numbers (it then rounds as
+// printf rounds the exact value) are written here, the rest by FormatFixed.
+template <int D> inline char* FormatFixedTo(char* out, double value) {
+    static_assert(D == 4 || D == 6);
+    constexpr double scale = D == 4 ? 1e4 : 1e6;
+    constexpr uint64_t unit = D == 4 ? 10000 : 1000000;
     const double size = std::fabs(value);
-    if (size < 100000) {
-        const double product = size * 1e4;
+    if (size < (D == 4 ? 1e6 : 1e4)) {
+        const double product = size * scale;
         const double nearest = (product + 0x1p52) - 0x1p52; // ties to even, no fraction left
         if (0.5 - std::fabs(product - nearest) > product * 0x1p-51) {
             if (std::signbit(value)) *out++ = '-';
-            const uint32_t scaled = static_cast<uint32_t>(nearest); // below 10^9
-            const uint32_t whole = scaled / 10000, part = scaled % 10000;
+            const uint64_t scaled = static_cast<uint64_t>(nearest); // below 10^10
+            const uint32_t whole = static_cast<uint32_t>(scaled / unit);
+            const uint32_t part = static_cast<uint32_t>(scaled - uint64_t(whole) * unit);
+            const char* pairs = number_detail::kDigitPairs;
             if (whole < 10) {
                 *out++ = static_cast<char>('0' + whole);
             } else if (whole < 100) {
-                std::memcpy(out, number_detail::kDigitPairs + 2 * whole, 2);
+                std::memcpy(out, pairs + 2 * whole, 2);
                 out += 2;
             } else {
                 out = FormatInteger(out, whole);
             }
-            *out = '.';
-            std::memcpy(out + 1, number_detail::kDigitPairs + 2 * (part / 100), 2);
-            std::memcpy(out + 3, number_detail::kDigitPairs + 2 * (part % 100), 2);
-            return out + 5;
+            *out++ = '.';
+            if constexpr (D == 6) {
+                std::memcpy(out, pairs + 2 * (part / 10000), 2);
+                std::memcpy(out + 2, pairs + 2 * (part / 100 % 100), 2);
+                std::memcpy(out + 4, pairs + 2 * (part % 100), 2);
+            } else {
+                std::memcpy(out, pairs + 2 * (part / 100), 2);
+                std::memcpy(out + 2, pairs + 2 * (part % 100), 2);
+            }
+            return out + D;
         }
     }
-    return FormatFixed(out, value, 4);
+    return FormatFixed(out, value, D);
 }
 
 // One argument of Format: an integer, a real number or a text.

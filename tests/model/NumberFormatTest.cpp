@@ -114,25 +114,47 @@ TEST(NumberFormat, MatchesPrintfOnMillionsOfRandomValues) {
     }
 }
 
-// The animation texts' inlined four decimals: every value as FormatFixed and printf write it,
-// axes, positions, halfway points and values beyond its range alike.
-TEST(NumberFormat, FourDecimalsMatchPrintf) {
-    auto fixed4 = [](double v) {
+// The writers' inlined four and six decimals: every value as FormatFixed and printf write it,
+// axes, positions, halfway points and values beyond their range alike.
+TEST(NumberFormat, InlinedDecimalsMatchPrintf) {
+    auto fixed = [](double v, int decimals) {
         char buffer[kMaxFixedLength];
-        return std::string(buffer, FormatFixed4(buffer, v));
+        return std::string(buffer, decimals == 4 ? FormatFixedTo<4>(buffer, v) : FormatFixedTo<6>(buffer, v));
     };
-    for (double v : {0.0, -0.0, 1.0, -1.0, 0.99995, 0.00005, 0.00015, -0.00005, 99999.99995, 99999.99994,
-                     100000.0, -123456.78, 1e300, std::numeric_limits<double>::infinity(),
-                     std::numeric_limits<double>::quiet_NaN()})
-        EXPECT_EQ(fixed4(v), Printf(v, 4)) << v;
+    for (int decimals : {4, 6})
+        for (double v : {0.0,
+                         -0.0,
+                         1.0,
+                         -1.0,
+                         0.99995,
+                         0.00005,
+                         0.00015,
+                         -0.00005,
+                         0.0000005,
+                         99.9999995,
+                         9999.9999995,
+                         9999.9999994,
+                         10000.0,
+                         99999.99995,
+                         99999.99994,
+                         999999.99995,
+                         1000000.0,
+                         -123456.78,
+                         1e300,
+                         std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN()})
+            EXPECT_EQ(fixed(v, decimals), Printf(v, decimals)) << v << " " << decimals;
     std::mt19937_64 random(5);
     std::uniform_real_distribution<double> axis(-1, 1), position(-5000, 5000);
     for (long i = 0; i < SampleCount(1000000); ++i) {
-        const double halfway = (static_cast<double>(random() % 1000000000) + 0.5) * 1e-4;
+        const int decimals = i % 2 ? 4 : 6;
+        const double unit = decimals == 4 ? 1e-4 : 1e-6;
+        const double halfway = (static_cast<double>(random() % 1000000000) + 0.5) * unit;
         for (double v :
-             {axis(random), position(random), static_cast<double>(static_cast<float>(axis(random))), halfway,
+             {axis(random), position(random), static_cast<double>(static_cast<float>(axis(random))),
+              static_cast<double>(static_cast<float>(position(random))), halfway,
               std::nextafter(halfway, 0.0), std::nextafter(halfway, 1e300), -halfway})
-            ASSERT_EQ(fixed4(v), Printf(v, 4)) << std::hexfloat << v;
+            ASSERT_EQ(fixed(v, decimals), Printf(v, decimals)) << std::hexfloat << v << " " << decimals;
     }
 }
 
