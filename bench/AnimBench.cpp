@@ -23,15 +23,9 @@ struct AnimFolder {
     std::vector<std::string> anims;
 
     AnimFolder() {
-        const char* base = std::getenv("CORVANE_BENCH_DIR");
-        folder = (base ? std::string(base) : fs::temp_directory_path().string()) + "/corvane-anims-" +
-                 std::to_string(getpid());
+        folder = bench::ScratchFolder("corvane-anims-");
         const fs::path real = CORVANE_REALDATA;
-        for (const char* sub : {"xmodel", "xmodelparts", "xmodelsurfs", "materials"}) {
-            fs::create_directories(folder + "/" + sub);
-            for (const auto& entry : fs::directory_iterator(real / "cod4" / sub))
-                fs::create_symlink(entry.path(), folder + "/" + sub + "/" + entry.path().filename().string());
-        }
+        bench::LinkSubfolders(real / "cod4", folder, {"xmodel", "xmodelparts", "xmodelsurfs", "materials"});
         std::vector<fs::path> files;
         for (const auto& entry : fs::directory_iterator(real / "cod4-anim/xanim"))
             files.push_back(entry.path());

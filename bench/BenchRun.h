@@ -3,7 +3,9 @@
 // floor an output is measured against (copying what it wrote).
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +46,26 @@ inline double BestCopySeconds(const std::string& folder, const std::string& from
         best = std::min(best, Seconds(start));
     }
     return best;
+}
+
+// A scratch folder for a benchmark's files: under CORVANE_BENCH_DIR (a tmpfs folder leaves the
+// disk out), else the system's temporary folder, named with the process.
+inline std::string ScratchFolder(const std::string& prefix) {
+    const char* base = std::getenv("CORVANE_BENCH_DIR");
+    return (base ? std::string(base) : std::filesystem::temp_directory_path().string()) + "/" + prefix +
+           std::to_string(getpid());
+}
+
+// Links every file of each subfolder of from into the same subfolder of to (the real data stays
+// read-only and is never copied).
+inline void LinkSubfolders(const std::filesystem::path& from, const std::string& to,
+                           std::initializer_list<const char*> subfolders) {
+    for (const char* sub : subfolders) {
+        std::filesystem::create_directories(to + "/" + sub);
+        for (const auto& entry : std::filesystem::directory_iterator(from / sub))
+            std::filesystem::create_symlink(entry.path(),
+                                            to + "/" + sub + "/" + entry.path().filename().string());
+    }
 }
 
 } // namespace bench

@@ -25,15 +25,9 @@ struct ModelFolder {
     std::vector<std::string> models;
 
     ModelFolder() {
-        const char* base = std::getenv("CORVANE_BENCH_DIR");
-        folder = (base ? std::string(base) : fs::temp_directory_path().string()) + "/corvane-render-" +
-                 std::to_string(getpid());
+        folder = bench::ScratchFolder("corvane-render-");
         const fs::path real = fs::path(CORVANE_REALDATA) / "cod4";
-        for (const char* sub : {"xmodelparts", "xmodelsurfs", "materials"}) {
-            fs::create_directories(folder + "/" + sub);
-            for (const auto& entry : fs::directory_iterator(real / sub))
-                fs::create_symlink(entry.path(), folder + "/" + sub + "/" + entry.path().filename().string());
-        }
+        bench::LinkSubfolders(real, folder, {"xmodelparts", "xmodelsurfs", "materials"});
         fs::create_directories(folder + "/xmodel");
         std::vector<fs::path> descriptors;
         for (const auto& entry : fs::directory_iterator(real / "xmodel"))

@@ -1,18 +1,23 @@
-// workbench-screenshot WORKING_FOLDER MODEL OUT.png [ITEM]
+// workbench-screenshot WORKING_FOLDER MODEL OUT.png [ITEM] [--tip]
 //
 // Opens the workbench on a working folder (with settings of its own, in memory), selects the
-// model and, when given, the tree item with that text, and saves a picture of the window.
+// model and, when given, the tree item with that text, and saves a picture of the window. With
+// --tip the pointer rests on the model's entry in the file list: the picture is of the screen
+// around the window, so that the tooltip (the model's catalog picture) shows with it.
 
 #include "MainFrame.h"
 #include "desktop/Desktop.h"
 #include "settings/SettingsTable.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QListWidget>
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <string>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -45,7 +50,8 @@ int main(int argc, char* argv[]) {
     }
     files->setCurrentItem(models.front());
     auto* tree = frame.findChild<QTreeWidget*>("propertyTree");
-    if (argc > 4) {
+    const bool tip = argc > 4 && std::string(argv[argc - 1]) == "--tip";
+    if (argc > (tip ? 5 : 4)) {
         const auto items =
             tree->findItems(QString::fromLocal8Bit(argv[4]), Qt::MatchExactly | Qt::MatchRecursive);
         if (!items.isEmpty()) {
@@ -54,7 +60,16 @@ int main(int argc, char* argv[]) {
         }
     }
     QTest::qWait(200);
-    if (!frame.grab().save(QString::fromLocal8Bit(argv[3]))) return 1;
+    QPixmap picture = frame.grab();
+    if (tip) {
+        const QPoint at = files->visualItemRect(models.front()).center();
+        QHelpEvent event(QEvent::ToolTip, at, files->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(files->viewport(), &event);
+        QTest::qWait(400);
+        picture = frame.screen()->grabWindow(0, 0, 0, frame.frameGeometry().width() + 300,
+                                             frame.frameGeometry().height());
+    }
+    if (!picture.save(QString::fromLocal8Bit(argv[3]))) return 1;
     std::printf("%s\n", argv[3]);
     return 0;
 }

@@ -322,15 +322,17 @@ int Animation(const Options& options, const std::string& path, ExportOptions& ex
 int CatalogModel(const Options& options, const std::string& folder, const std::string& name,
                  const ExportOptions& exportOptions, JobReporter& job) {
     CatalogEntry& entry = job.catalog;
-    const Status facts = ReadCatalogFacts(folder, name, exportOptions, entry);
-    if (!facts) {
-        entry.problem = facts.error();
-        return StatusOf(facts, job);
+    entry.name = name;
+    auto loaded = LoadPictureModel(folder, name, options.picture.lod, exportOptions);
+    if (!loaded) {
+        entry.problem = loaded.error();
+        return StatusOf(Fail(loaded.error()), job);
     }
-    const std::string picture = options.outFolder + "/" + name + ".png";
-    if (OutdatedBy(picture, folder, name, options.picture.lod)) {
-        if (Status drawn = WritePicture(*options.offscreen, folder, name, options.outFolder, options.picture,
-                                        exportOptions);
+    const CXmodel& model = **loaded;
+    ReadCatalogFacts(model, entry);
+    if (OutdatedBy(options.outFolder + "/" + name + ".png", model, options.picture.lod)) {
+        if (Status drawn = WritePicture(*options.offscreen, model, name, options.outFolder, options.picture,
+                                        exportOptions.writer);
             !drawn) {
             entry.problem = drawn.error();
             return StatusOf(drawn, job);
@@ -338,7 +340,7 @@ int CatalogModel(const Options& options, const std::string& folder, const std::s
     }
     entry.picture = name + ".png";
     const std::string tags = ObjFolderOf(folder) + "/" + name + "_tags.html";
-    if (OutdatedBy(tags, folder, name, 0)) {
+    if (OutdatedBy(tags, model, 0)) {
         if (Status written = ExportFiles(ExportFormatOf("tags"), 0, folder, name, exportOptions); !written)
             return StatusOf(written, job);
     }
@@ -440,6 +442,7 @@ int ParseArguments(int argc, char** argv, Options& options) {
         options.command != kCatalog.command && !FindExportFormat(options.command))
         return UsageError("unknown command '" + options.command + "'");
     ExportOptions& e = options.exportOptions;
+    const char* pictureOption = nullptr; // the last of --out, --size and --view given
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--lod") {
@@ -464,13 +467,16 @@ int ParseArguments(int argc, char** argv, Options& options) {
         } else if (arg == "--out") {
             if (i + 1 >= argc || !*argv[i + 1]) return UsageError("--out takes a folder");
             options.outFolder = argv[++i];
+            pictureOption = argv[i - 1];
         } else if (arg == "--size") {
             if (i + 1 >= argc || !ParseSize(argv[++i], options.picture))
                 return UsageError("--size takes the picture's pixels, W or WxH (16 to 8192)");
+            pictureOption = argv[i - 1];
         } else if (arg == "--view") {
             const std::optional<PictureView> view = i + 1 < argc ? ParsePictureView(argv[++i]) : std::nullopt;
             if (!view) return UsageError("--view takes three-quarter, front, side or top");
             options.picture.view = *view;
+            pictureOption = argv[i - 1];
         } else if (arg == "--character") {
             if (i + 1 >= argc) return UsageError("--character takes a character file (.gsc)");
             options.character = argv[++i];
@@ -519,11 +525,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
         return UsageError("--attach goes with gltf, xmodel-export, obj, ma, and anim with --model");
     if (!options.model.empty() && options.command != kAnim.command)
         return UsageError("--model goes with anim");
-    const bool pictures = options.command == kRender.command || options.command == kCatalog.command;
-    for (const char* option : {"--out", "--size", "--view"})
-        for (int i = 2; i < argc && !pictures; ++i)
-            if (std::strcmp(argv[i], option) == 0)
-                return UsageError(std::string(option) + " goes with render and catalog");
+    if (pictureOption && options.command != kRender.command && options.command != kCatalog.command)
+        return UsageError(std::string(pictureOption) + " goes with render and catalog");
     options.picture.lod = options.lod;
     if (!options.animFiles.empty() && options.command != "gltf") return UsageError("--anim goes with gltf");
     if (!options.character.empty()) {
@@ -623,7 +626,7 @@ int main(int argc, char** argv) {
         if (options.command == kCatalog.command && options.outFolder.empty()) {
             std::string folder, name;
             SplitDescriptor(options.descriptors[0], folder, name);
-            options.outFolder = ObjFolderOf(folder) + "/catalog";
+            options.outFolder = CatalogFolderOf(folder);
         }
         std::error_code error;
         if (!options.outFolder.empty()) std::filesystem::create_directories(options.outFolder, error);

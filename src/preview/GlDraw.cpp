@@ -124,8 +124,7 @@ bool GlDraw::Draw(const std::vector<DrawCommand>& frame, std::span<const XmodelM
             glMatrixMode(GL_MODELVIEW);
             break;
         case Type::Light: {
-            // A light from a direction of the eye's space, the faces turned away from the eye
-            // left out: the games' front faces wind clockwise.
+            // A light from a direction of the eye's space.
             const GLfloat direction[4] = {a[0], a[1], a[2], 0};
             const GLfloat diffuse[4] = {a[3], a[3], a[3], 1}, ambient[4] = {a[4], a[4], a[4], 1};
             const GLfloat none[4] = {0, 0, 0, 1};
@@ -141,11 +140,16 @@ bool GlDraw::Draw(const std::vector<DrawCommand>& frame, std::span<const XmodelM
             glEnable(GL_LIGHTING);
             glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
             glEnable(GL_COLOR_MATERIAL);
-            glFrontFace(GL_CW);
-            glCullFace(GL_BACK);
-            glEnable(GL_CULL_FACE);
             break;
         }
+        case Type::CullBackFaces:
+            glFrontFace(GL_CW);
+            glCullFace(GL_BACK);
+            if (a[0] != 0)
+                glEnable(GL_CULL_FACE);
+            else
+                glDisable(GL_CULL_FACE);
+            break;
         case Type::Identity:
             glLoadIdentity();
             break;

@@ -50,12 +50,14 @@ struct DrawCommand {
     enum class Type {
         Viewport, // a: width, height, and the lower left corner's x, y (0, 0 unless given)
         Clear,
-        Backdrop,    // as Clear, to the colour a: r, g, b
-        Perspective, // a: field of view (degrees, vertical), near, far; 45, 1, 4000 unless given
-        Light, // a: the direction towards the light in the eye's space, diffuse, ambient; back faces culled
-        Identity,  // the model-view matrix
-        Translate, // a: x, y, z
-        Rotate,    // a: degrees, axis x, y, z
+        Backdrop,      // as Clear, to the colour a: r, g, b
+        Perspective,   // a: field of view (degrees, vertical), near, far; 45, 1, 4000 unless given
+        Light,         // a: the direction towards the light in the eye's space, diffuse, ambient
+        CullBackFaces, // a: 1 leaves out the faces turned away (the games' fronts wind clockwise), 0 draws
+                       // both
+        Identity,      // the model-view matrix
+        Translate,     // a: x, y, z
+        Rotate,        // a: degrees, axis x, y, z
         PushMatrix,
         PopMatrix,
         Colour,    // a: r, g, b

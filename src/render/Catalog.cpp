@@ -8,7 +8,6 @@
 #include "model/Generation.h"
 #include "model/Xmodel.h"
 
-#include "model/ModelFactory.h"
 #include "model/Text.h"
 
 #include <sys/stat.h>
@@ -116,38 +115,34 @@ filter();
 
 } // namespace
 
-Status ReadCatalogFacts(const std::string& xmodelFolder, const std::string& fileName,
-                        const ExportOptions& options, CatalogEntry& entry) {
-    entry.name = fileName;
-    auto loaded = LoadJoinedSkeleton(xmodelFolder, fileName, options);
-    if (!loaded) return Fail(loaded.error());
-    CXmodel& model = **loaded;
+std::string CatalogFolderOf(const std::string& modelFolder) {
+    return ObjFolderOf(modelFolder) + "/catalog";
+}
+
+void ReadCatalogFacts(const CXmodel& model, CatalogEntry& entry) {
+    entry.name = model.fileName;
     entry.bones = static_cast<int>(model.skeleton.bones.size());
     entry.lods = static_cast<int>(model.lods.size());
-    if (model.lods.empty()) return {};
-    for (const CMaterial& material : model.lods[0].materials)
+    const int lod = model.loadedMeshes.empty() ? -1 : model.loadedMeshes[0].lod;
+    if (lod < 0 || lod >= entry.lods) return;
+    for (const CMaterial& material : model.lods[lod].materials)
         entry.materials.push_back(material.name);
-    if (Status lod = model.LoadSurfaces(0, false); !lod) return Fail(lod.error());
     const bool strips = GenerationOrNone(model.version).triangleStrips;
     for (const XmodelMesh& mesh : model.loadedMeshes)
         for (const XmodelFaceList& list : mesh.faceLists) {
             const long long indices = static_cast<long long>(list.indices.size());
             entry.triangles += strips ? std::max(0LL, indices - 2) : indices / 3;
         }
-    return {};
 }
 
-bool OutdatedBy(const std::string& path, const std::string& xmodelFolder, const std::string& fileName,
-                int lod) {
+bool OutdatedBy(const std::string& path, const CXmodel& model, int lod) {
     timespec made;
     if (!ModifiedTime(path, made)) return true;
-    std::vector<std::string> sources = {xmodelFolder + "/" + fileName};
-    std::unique_ptr<CXmodel> model = CreateModel(ReadVersionByte(sources[0]), false, {});
-    if (model && model->Open(xmodelFolder, fileName))
-        if (auto names = model->ReadLodNames(); names && lod >= 0 && lod < static_cast<int>(names->size())) {
-            sources.push_back(ResolveAssetPath(xmodelFolder + "/../xmodelsurfs/" + (*names)[lod]));
-            sources.push_back(ResolveAssetPath(xmodelFolder + "/../xmodelparts/" + (*names)[0]));
-        }
+    std::vector<std::string> sources = {model.path};
+    if (lod >= 0 && lod < static_cast<int>(model.lods.size())) {
+        sources.push_back(ResolveAssetPath(SurfsFolder(model) + "/" + model.lods[lod].meshFileName));
+        sources.push_back(ResolveAssetPath(PartsFolder(model) + model.lods[0].meshFileName));
+    }
     for (const std::string& source : sources) {
         timespec changed;
         if (ModifiedTime(source, changed) && Before(made, changed)) return true;

@@ -10,6 +10,7 @@
 
 namespace corvane {
 
+class CXmodel;
 struct ExportOptions;
 
 struct CatalogEntry {
@@ -18,19 +19,21 @@ struct CatalogEntry {
     std::string tagReport; // the tag report, relative to the catalog folder; empty when none
     int bones = 0;
     int lods = 0;
-    long long triangles = 0;            // of LOD 0
-    std::vector<std::string> materials; // of LOD 0
+    long long triangles = 0;            // of the pictured LOD
+    std::vector<std::string> materials; // of the pictured LOD
     std::string problem;                // why the model or its picture could not be made
 };
 
-// The facts of the descriptor's model: bones, LODs, LOD 0's triangles and materials.
-Status ReadCatalogFacts(const std::string& xmodelFolder, const std::string& fileName,
-                        const ExportOptions& options, CatalogEntry& entry);
+// The folder the catalog of a model folder's models goes to unless told: obj/catalog.
+std::string CatalogFolderOf(const std::string& modelFolder);
+
+// The facts of a model with the pictured LOD loaded: bones, LODs, the LOD's triangles and
+// materials.
+void ReadCatalogFacts(const CXmodel& model, CatalogEntry& entry);
 
 // Whether the file at path is missing or older than any of the model's files that exist (the
-// descriptor, the LOD's mesh file and the skeleton file of the same name).
-bool OutdatedBy(const std::string& path, const std::string& xmodelFolder, const std::string& fileName,
-                int lod);
+// descriptor, the LOD's mesh file and the skeleton file).
+bool OutdatedBy(const std::string& path, const CXmodel& model, int lod);
 
 // The page, index.html in folder, listing the entries in their order.
 Status WriteCatalogPage(const std::string& folder, const std::vector<CatalogEntry>& entries,

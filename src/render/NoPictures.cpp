@@ -29,8 +29,7 @@ void* OffscreenSession::ProcAddress(const char*) {
     return nullptr;
 }
 
-Result<RgbaImage> DrawPicture(OffscreenSession&, const std::string&, const std::string&,
-                              const PictureOptions&, const ExportOptions&) {
+Result<RgbaImage> DrawPicture(OffscreenSession&, const CXmodel&, const std::string&, const PictureOptions&) {
     return Fail(kNoPictures);
 }
 

@@ -6,6 +6,7 @@
 #include "model/Xmodel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -88,7 +89,7 @@ int NameRows(int height) {
     return std::clamp(height / 12, 12, 60);
 }
 
-std::vector<DrawCommand> PictureFrame(std::span<const XmodelMesh> meshes, std::span<const uint32_t> textures,
+std::vector<DrawCommand> PictureFrame(std::span<const XmodelMesh> meshes, std::span<const PictureMesh> looks,
                                       bool strips, const PictureOptions& options) {
     using Type = DrawCommand::Type;
     const int nameRows = NameRows(options.height);
@@ -97,34 +98,27 @@ std::vector<DrawCommand> PictureFrame(std::span<const XmodelMesh> meshes, std::s
 
     // The vertices as the eye sees them turned, their bounds, then the distance at which they
     // all fit the area.
-    double low[3] = {1e300, 1e300, 1e300}, high[3] = {-1e300, -1e300, -1e300};
-    bool any = false;
+    std::vector<std::array<double, 3>> turned;
+    double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
     for (const XmodelMesh& mesh : meshes)
         for (const XmodelVertex& v : mesh.vertices) {
-            if (!std::isfinite(v.position[0]) || !std::isfinite(v.position[1]) ||
-                !std::isfinite(v.position[2]))
-                continue;
-            double p[3];
-            rotation.Apply(v.position, p);
+            std::array<double, 3> p;
+            rotation.Apply(v.position, p.data());
+            if (!std::isfinite(p[0] + p[1] + p[2])) continue;
             for (int a = 0; a < 3; ++a) {
-                low[a] = std::min(low[a], p[a]);
-                high[a] = std::max(high[a], p[a]);
+                low[a] = turned.empty() ? p[a] : std::min(low[a], p[a]);
+                high[a] = turned.empty() ? p[a] : std::max(high[a], p[a]);
             }
-            any = true;
+            turned.push_back(p);
         }
-    if (!any) low[0] = low[1] = low[2] = high[0] = high[1] = high[2] = 0;
     const double centre[3] = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
     const double tanY = std::tan(kFieldOfView * M_PI / 360) * kMargin;
     const double tanX = tanY * options.width / areaHeight;
     double distance = 1;
-    for (const XmodelMesh& mesh : meshes)
-        for (const XmodelVertex& v : mesh.vertices) {
-            double p[3];
-            rotation.Apply(v.position, p);
-            if (!std::isfinite(p[0] + p[1] + p[2])) continue;
-            const double x = std::abs(p[0] - centre[0]), y = std::abs(p[1] - centre[1]), z = p[2] - centre[2];
-            distance = std::max({distance, z + x / tanX, z + y / tanY});
-        }
+    for (const auto& p : turned) {
+        const double x = std::abs(p[0] - centre[0]), y = std::abs(p[1] - centre[1]), z = p[2] - centre[2];
+        distance = std::max({distance, z + x / tanX, z + y / tanY});
+    }
     const double depth = high[2] - low[2];
     const float nearPlane = static_cast<float>(std::max(distance * 0.01, distance - depth / 2 - 1) * 0.9);
     const float farPlane = static_cast<float>((distance + depth / 2 + 1) * 1.1);
@@ -150,8 +144,10 @@ std::vector<DrawCommand> PictureFrame(std::span<const XmodelMesh> meshes, std::s
     frame.push_back(
         Command(Type::Translate, {float(-modelCentre[0]), float(-modelCentre[1]), float(-modelCentre[2])}));
     for (size_t m = 0; m < meshes.size(); ++m) {
-        const uint32_t texture = m < textures.size() ? textures[m] : 0;
+        const PictureMesh look = m < looks.size() ? looks[m] : PictureMesh();
+        const uint32_t texture = look.texture;
         const float grey = texture ? 1.f : kModelGrey;
+        frame.push_back(Command(Type::CullBackFaces, {look.cullsBackFaces ? 1.f : 0.f}));
         frame.push_back(Command(Type::Colour, {grey, grey, grey}));
         for (size_t l = 0; l < meshes[m].faceLists.size(); ++l) {
             if (!ListFits(meshes[m], meshes[m].faceLists[l])) continue;
@@ -166,21 +162,55 @@ std::vector<DrawCommand> PictureFrame(std::span<const XmodelMesh> meshes, std::s
     return frame;
 }
 
-Status WritePicture(OffscreenSession& session, const std::string& xmodelFolder, const std::string& fileName,
-                    const std::string& outFolder, const PictureOptions& options, const ExportOptions& model) {
-    if (!IsSafeOutputName(fileName))
-        return Fail("Not written: the name \"" + fileName + ".png\" would lead outside " + outFolder + ".");
-    const ExportSettings& settings = model.writer;
-    TextFile out;
-    if (Status opened = out.Open(outFolder + "/" + fileName + ".png", settings.writtenLater); !opened)
-        return opened;
-    if (out.superseded()) return FinishOutput(out, settings);
-    auto picture = DrawPicture(session, xmodelFolder, fileName, options, model);
+Result<std::unique_ptr<CXmodel>> LoadPictureModel(const std::string& xmodelFolder,
+                                                  const std::string& fileName, int lod,
+                                                  const ExportOptions& options) {
+    auto loaded = LoadJoinedSkeleton(xmodelFolder, fileName, options);
+    if (!loaded) return Fail(loaded.error());
+    if (Status surfaces = (*loaded)->LoadSurfaces(lod, false); !surfaces) return Fail(surfaces.error());
+    return loaded;
+}
+
+namespace {
+
+// Opens <outFolder>/<name>.png for the picture.
+Status OpenPicture(TextFile& out, const std::string& name, const std::string& outFolder,
+                   const ExportSettings& settings) {
+    if (!IsSafeOutputName(name))
+        return Fail("Not written: the name \"" + name + ".png\" would lead outside " + outFolder + ".");
+    return out.Open(outFolder + "/" + name + ".png", settings.writtenLater);
+}
+
+// The picture drawn as PNG into the opened file, which is put in place.
+Status WritePng(TextFile& out, const Result<RgbaImage>& picture, const std::string& name,
+                const ExportSettings& settings) {
     if (!picture) return Fail(picture.error());
     const std::vector<uint8_t> png = EncodePng(*picture);
-    if (png.empty()) return Fail("The picture of " + fileName + " cannot be encoded as PNG.");
+    if (png.empty()) return Fail("The picture of " + name + " cannot be encoded as PNG.");
     out.WriteRaw(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
     return FinishOutput(out, settings);
+}
+
+} // namespace
+
+Status WritePicture(OffscreenSession& session, const CXmodel& model, const std::string& name,
+                    const std::string& outFolder, const PictureOptions& options,
+                    const ExportSettings& settings) {
+    TextFile out;
+    if (Status opened = OpenPicture(out, name, outFolder, settings); !opened) return opened;
+    if (out.superseded()) return FinishOutput(out, settings);
+    return WritePng(out, DrawPicture(session, model, name, options), name, settings);
+}
+
+Status WritePicture(OffscreenSession& session, const std::string& xmodelFolder, const std::string& fileName,
+                    const std::string& outFolder, const PictureOptions& options, const ExportOptions& model) {
+    const ExportSettings& settings = model.writer;
+    TextFile out;
+    if (Status opened = OpenPicture(out, fileName, outFolder, settings); !opened) return opened;
+    if (out.superseded()) return FinishOutput(out, settings);
+    auto loaded = LoadPictureModel(xmodelFolder, fileName, options.lod, model);
+    if (!loaded) return Fail(loaded.error());
+    return WritePng(out, DrawPicture(session, **loaded, fileName, options), fileName, settings);
 }
 
 } // namespace corvane

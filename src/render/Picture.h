@@ -10,6 +10,7 @@
 #include "export/GltfTextures.h"
 #include "preview/PreviewRenderer.h"
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,21 +37,39 @@ inline constexpr float kModelGrey = 0.78f;
 // The rows at the bottom of a picture of that height kept for the name.
 int NameRows(int height);
 
+// How a mesh is drawn: its texture (0: none, a neutral grey), and whether its material leaves
+// out the back faces as the game does (else both sides are drawn).
+struct PictureMesh {
+    uint32_t texture = 0;
+    bool cullsBackFaces = false;
+};
+
 // The frame's commands: the backdrop, the light, the camera framing the meshes' vertices
-// (Z up, seen from the view's side) in the area above the name, and each mesh's triangles,
-// textured with textures[m] where not 0 (strips: every index after the second closes a
-// triangle). Face lists naming a vertex the mesh lacks are left out.
-std::vector<DrawCommand> PictureFrame(std::span<const XmodelMesh> meshes, std::span<const uint32_t> textures,
+// (Z up, seen from the view's side) in the area above the name, and each mesh's triangles as
+// looks[m] says (strips: every index after the second closes a triangle). Face lists naming a
+// vertex the mesh lacks are left out.
+std::vector<DrawCommand> PictureFrame(std::span<const XmodelMesh> meshes, std::span<const PictureMesh> looks,
                                       bool strips, const PictureOptions& options);
 
-// Draws the LOD of the descriptor fileName in xmodelFolder; the RGBA pixels, top row first.
-// Fails when the model or its LOD cannot be read, or no context can be made.
-Result<RgbaImage> DrawPicture(OffscreenSession& session, const std::string& xmodelFolder,
-                              const std::string& fileName, const PictureOptions& options,
-                              const ExportOptions& model);
+// The descriptor fileName in xmodelFolder read, with the picture's LOD loaded. Fails when the
+// model or its LOD cannot be read.
+Result<std::unique_ptr<CXmodel>> LoadPictureModel(const std::string& xmodelFolder,
+                                                  const std::string& fileName, int lod,
+                                                  const ExportOptions& options);
 
-// Writes the picture of the descriptor as <outFolder>/<fileName>.png (atomically, reported as
-// written through the options' writer settings).
+// Draws the model's loaded LOD with its name under it; the RGBA pixels, top row first. Fails
+// when no context can be made.
+Result<RgbaImage> DrawPicture(OffscreenSession& session, const CXmodel& model, const std::string& name,
+                              const PictureOptions& options);
+
+// Writes the picture of the model (its LOD loaded) as <outFolder>/<name>.png (atomically,
+// reported as written through the settings).
+Status WritePicture(OffscreenSession& session, const CXmodel& model, const std::string& name,
+                    const std::string& outFolder, const PictureOptions& options,
+                    const ExportSettings& settings);
+
+// The same for the descriptor fileName in xmodelFolder, read only when its picture is to be
+// written (not when a later descriptor of the run writes it over).
 Status WritePicture(OffscreenSession& session, const std::string& xmodelFolder, const std::string& fileName,
                     const std::string& outFolder, const PictureOptions& options, const ExportOptions& model);
 

@@ -9,28 +9,37 @@
 #include "model/Xmodel.h"
 #include "preview/GlDraw.h"
 
+#include <map>
 #include <utility>
 
 namespace corvane {
 
 namespace {
 
-// The colour map of each mesh's material as pixels ready for upload: BGRA, one level.
-std::optional<TextureImage> ColourMapOf(const CXmodel& model, size_t mesh) {
-    if (model.lods.empty() || model.loadedMeshes.empty()) return std::nullopt;
+// The material of a mesh of the loaded LOD; null when the LOD lists none for it.
+const CMaterial* MaterialOf(const CXmodel& model, size_t mesh) {
+    if (model.loadedMeshes.empty()) return nullptr;
     const int lod = model.loadedMeshes[0].lod;
-    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return std::nullopt;
+    if (lod < 0 || lod >= static_cast<int>(model.lods.size())) return nullptr;
     const std::vector<CMaterial>& materials = model.lods[lod].materials;
-    if (mesh >= materials.size()) return std::nullopt;
+    return mesh < materials.size() ? &materials[mesh] : nullptr;
+}
+
+// The file of a material's colour map; empty when it names none there is.
+std::string ColourMapOf(const CXmodel& model, const CMaterial& material) {
     const Generation& generation = GenerationOrNone(model.version);
-    const std::string image =
-        generation.materialsAreSkins ? materials[mesh].name : materials[mesh].GetColorMap();
-    if (image.empty() || !IsPlainFileName(image)) return std::nullopt;
+    const std::string image = generation.materialsAreSkins ? material.name : material.GetColorMap();
+    if (image.empty() || !IsPlainFileName(image)) return {};
     const std::string path =
         ResolveAssetPath(model.folder + "/../" + generation.TextureFolder() + "/" + image);
+    return FileExists(path) ? path : std::string();
+}
+
+// An image file as pixels ready for upload: BGRA, one level.
+std::optional<TextureImage> ReadColourMap(const std::string& path) {
     RgbaImage rgba;
     std::string problem;
-    if (!FileExists(path) || !DecodeTextureFile(path, rgba, problem)) return std::nullopt;
+    if (!DecodeTextureFile(path, rgba, problem)) return std::nullopt;
     TextureImage texture;
     texture.format = TextureFormat::Bgra32;
     texture.data = std::move(rgba.pixels);
@@ -43,24 +52,29 @@ std::optional<TextureImage> ColourMapOf(const CXmodel& model, size_t mesh) {
 
 } // namespace
 
-Result<RgbaImage> DrawPicture(OffscreenSession& session, const std::string& xmodelFolder,
-                              const std::string& fileName, const PictureOptions& options,
-                              const ExportOptions& modelOptions) {
-    auto loaded = LoadJoinedSkeleton(xmodelFolder, fileName, modelOptions);
-    if (!loaded) return Fail(loaded.error());
-    CXmodel& model = **loaded;
-    if (Status lod = model.LoadSurfaces(options.lod, false); !lod) return Fail(lod.error());
+Result<RgbaImage> DrawPicture(OffscreenSession& session, const CXmodel& model, const std::string& name,
+                              const PictureOptions& options) {
     if (Status current = session.MakeCurrent(options.width, options.height); !current)
         return Fail(current.error());
 
     GlDraw draw(OffscreenSession::ProcAddress);
-    std::vector<uint32_t> textures(model.loadedMeshes.size(), 0);
-    for (size_t m = 0; m < textures.size(); ++m)
-        if (std::optional<TextureImage> image = ColourMapOf(model, m))
-            textures[m] = draw.UploadTexture(*image);
+    std::vector<PictureMesh> looks(model.loadedMeshes.size());
+    std::map<std::string, uint32_t> uploaded; // meshes of one colour map share its texture
+    for (size_t m = 0; m < looks.size(); ++m) {
+        const CMaterial* material = MaterialOf(model, m);
+        if (!material) continue;
+        looks[m].cullsBackFaces = material->cullsBackFaces;
+        const std::string path = ColourMapOf(model, *material);
+        if (path.empty()) continue;
+        auto [at, isNew] = uploaded.emplace(path, 0);
+        if (isNew)
+            if (std::optional<TextureImage> image = ReadColourMap(path))
+                at->second = draw.UploadTexture(*image);
+        looks[m].texture = at->second;
+    }
     const bool strips = GenerationOrNone(model.version).triangleStrips;
-    if (!draw.Draw(PictureFrame(model.loadedMeshes, textures, strips, options), model.loadedMeshes))
-        return Fail("The picture of " + fileName + " could not be drawn.");
+    if (!draw.Draw(PictureFrame(model.loadedMeshes, looks, strips, options), model.loadedMeshes))
+        return Fail("The picture of " + name + " could not be drawn.");
 
     RgbaImage picture;
     picture.width = options.width;
@@ -71,7 +85,7 @@ Result<RgbaImage> DrawPicture(OffscreenSession& session, const std::string& xmod
     static thread_local NameText text;
     const int rows = NameRows(options.height);
     const uint8_t ink[3] = {24, 24, 24};
-    text.Draw(picture.pixels, picture.width, picture.height, fileName, rows * 3 / 5, picture.width / 2,
+    text.Draw(picture.pixels, picture.width, picture.height, name, rows * 3 / 5, picture.width / 2,
               picture.height - rows / 3, picture.width - 8, ink);
     return picture;
 }

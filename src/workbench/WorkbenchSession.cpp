@@ -7,6 +7,7 @@
 #include "model/Generation.h"
 #include "model/ModelFactory.h"
 #include "model/Xmodel.h"
+#include "render/Catalog.h"
 #include "settings/SettingsTable.h"
 
 namespace corvane {
@@ -93,7 +94,7 @@ const TreeItem* MeshItemOfLod(const TreeItem& tree, int lod) {
 
 std::string WorkbenchSession::CatalogPicture(const std::string& name) const {
     if (workingFolder_.empty() || !IsPlainFileName(name)) return {};
-    const std::string path = workingFolder_ + "/obj/catalog/" + name + ".png";
+    const std::string path = CatalogFolderOf(modelFolder()) + "/" + name + ".png";
     return FileExists(path) ? path : std::string();
 }
 

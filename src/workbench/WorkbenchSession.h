@@ -41,8 +41,8 @@ class WorkbenchSession : public QObject {
 
     // The working folder.
     const std::string& workingFolder() const { return workingFolder_; }
-    // The catalog's picture of a model of the model folder (corvane-cli catalog writes them to
-    // obj/catalog); empty when there is none.
+    // The catalog's picture of a model of the model folder, where corvane-cli catalog writes
+    // them unless told; empty when there is none.
     std::string CatalogPicture(const std::string& name) const;
     std::string modelFolder() const { return workingFolder_ + "/xmodel"; }
     // Takes folder as the working folder and, with store, keeps it in the settings.

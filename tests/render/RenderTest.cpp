@@ -54,8 +54,10 @@ Extent ModelExtent(const Pixels& picture) {
 
 Pixels Draw(OffscreenSession& session, const std::string& working, const std::string& name,
             const PictureOptions& options = {}) {
-    ExportOptions model;
-    auto drawn = DrawPicture(session, working + "/xmodel", name, options, model);
+    auto model = LoadPictureModel(working + "/xmodel", name, options.lod, {});
+    EXPECT_TRUE(model) << name << ": " << (model ? "" : model.error());
+    if (!model) return {};
+    auto drawn = DrawPicture(session, **model, name, options);
     EXPECT_TRUE(drawn) << name << ": " << (drawn ? "" : drawn.error());
     if (!drawn) return {};
     return {drawn->width, drawn->height, std::move(drawn->pixels)};
