@@ -14,8 +14,22 @@
 #include <string>
 #include <thread>
 #include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace corvane {
+
+// A run over many files allocates and frees buffers of a few hundred kilobytes to a few megabytes
+// for every file. By default glibc maps each such buffer afresh and unmaps it when freed, so every
+// file pays again for the kernel zeroing its pages (a third of a glTF export's time). Keeping them
+// in the heap for reuse costs nothing more than the run's largest file at once.
+inline void ReuseFreedBuffers() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 << 20); // the largest glibc takes; larger buffers are mapped
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+}
 
 // Groups jobs that touch a common name (an output file, say): the chain of each job, given as
 // the index of the first job of its chain. Jobs that share a name through other jobs share a

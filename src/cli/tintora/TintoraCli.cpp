@@ -66,6 +66,7 @@ int ParseArguments(int argc, char** argv, Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    corvane::ReuseFreedBuffers();
     Options options;
     if (int status = ParseArguments(argc, argv, options); status != 0)
         return status < 0 ? kExitConverted : status;
