@@ -56,3 +56,12 @@ if [ ! -d "$validator/node_modules/gltf-validator" ]; then
       "fail (CORVANE_ALLOW_SKIPS=1 lets them skip)" >&2
   fi
 fi
+
+player="$root/.cache/gltf-player"
+if [ ! -d "$player/node_modules/three" ]; then
+  echo "== installing three.js (npm) into .cache/gltf-player, to play exported animations" >&2
+  if ! npm install --prefix "$player" --no-audit --no-fund three@0.170.0 >&2; then
+    echo "install-deps: three.js could not be installed; the test that plays exported animations" \
+      "in it will fail (CORVANE_ALLOW_SKIPS=1 lets it skip)" >&2
+  fi
+fi

@@ -1,6 +1,7 @@
 // The glTF export read back: the binary container, the JSON, the buffers; the skeleton's
 // bind pose checked against the skin, the weights, the axes and units, the textures. The
-// Khronos validator checks every file when it is installed (scripts/install-deps.sh).
+// Khronos validator checks every file, and three.js plays the animations, when they are installed
+// (scripts/install-deps.sh).
 
 #include "ExportFixtures.h"
 #include "TestSupport.h"
@@ -18,6 +19,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <sstream>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -585,14 +588,8 @@ json PosedNodes(const Glb& glb, int a, int f) {
     return nodes;
 }
 
-} // namespace
-
-// Compiled animations added to a model's glTF file play as the animation plays on the model's
-// skeleton: every key of every animated bone, in metres and glTF's axes, the delta animation's
-// slide along the ground included; seconds from the frame rate; the notes kept.
-TEST(Gltf, AnimationsPlayOnTheSkeletonsNodes) {
-    if (!fs::exists(RealData("cod4-anim/xanim"))) GTEST_SKIP() << "no real data at " << RealData("cod4-anim");
-    ScratchFolder work;
+// The real models and animations in one working folder, as links.
+void LinkRealAnimationData(const ScratchFolder& work) {
     for (const char* base : {"cod4", "cod4-anim"})
         for (const char* sub : {"xmodel", "xmodelparts", "xmodelsurfs", "materials", "xanim"})
             if (fs::exists(RealData(std::string(base) + "/" + sub))) {
@@ -601,16 +598,31 @@ TEST(Gltf, AnimationsPlayOnTheSkeletonsNodes) {
                     if (!fs::exists(fs::path(work / sub) / entry.path().filename())) // shared materials
                         fs::create_symlink(entry.path(), fs::path(work / sub) / entry.path().filename());
             }
-    struct Case {
-        std::string model;
-        std::vector<Attachment> attachments;
-        std::vector<std::string> anims;
-    } cases[] = {
-        {"body_mp_usmc_rifleman", {}, {"run_death_roll", "cqb_stand_aim2"}},
-        {"viewhands_op_force", {{"xmodel/viewmodel_m16", "tag_weapon"}}, {"viewmodel_m16_reload"}},
-    };
+}
+
+// The models the real animations play on, as the game joins them.
+struct AnimatedCase {
+    std::string model;
+    std::vector<Attachment> attachments;
+    std::vector<std::string> anims;
+};
+const AnimatedCase kAnimatedCases[] = {
+    {"body_mp_usmc_rifleman", {}, {"run_death_roll", "cqb_stand_aim2"}},
+    {"viewhands_op_force", {{"xmodel/viewmodel_m16", "tag_weapon"}}, {"viewmodel_m16_reload"}},
+};
+
+} // namespace
+
+// Compiled animations added to a model's glTF file play as the animation plays on the model's
+// skeleton: every key of every animated bone, in metres and glTF's axes, the delta animation's
+// slide along the ground included; seconds from the frame rate; the notes kept.
+TEST(Gltf, AnimationsPlayOnTheSkeletonsNodes) {
+    if (!fs::exists(RealData("cod4-anim/xanim"))) GTEST_SKIP() << "no real data at " << RealData("cod4-anim");
+    ScratchFolder work;
+    LinkRealAnimationData(work);
+    const auto& cases = kAnimatedCases;
     std::vector<std::string> files;
-    for (const Case& c : cases) {
+    for (const AnimatedCase& c : cases) {
         std::vector<std::string> args = {"gltf"};
         for (const Attachment& attachment : c.attachments)
             args.insert(args.end(), {"--attach", attachment.descriptor, "--on", attachment.tag});
@@ -664,6 +676,98 @@ TEST(Gltf, AnimationsPlayOnTheSkeletonsNodes) {
         }
     }
     Validate(files);
+}
+
+namespace {
+
+// The OFFSET of every part in every frame of an XANIM_EXPORT text: (frame, part) -> position.
+std::map<std::pair<int, std::string>, std::array<double, 3>> TextOffsets(const std::string& path) {
+    std::map<std::pair<int, std::string>, std::array<double, 3>> offsets;
+    std::map<int, std::string> names;
+    std::istringstream in(ReadText(path));
+    int frame = -1;
+    std::string part;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        if (word == "FRAME") {
+            words >> frame;
+        } else if (word == "PART") {
+            int index;
+            std::string name;
+            words >> index >> name;
+            if (frame < 0)
+                names[index] = name.substr(1, name.size() - 2);
+            else
+                part = names[index];
+        } else if (word == "OFFSET" && frame >= 0) {
+            auto& at = offsets[{frame, part}];
+            words >> at[0] >> at[1] >> at[2];
+        }
+    }
+    return offsets;
+}
+
+} // namespace
+
+// An independent player, three.js, plays each exported animation as the XANIM_EXPORT text of the
+// same animation on the same model says: every part's world position at every frame, the delta
+// animation's slide and the attached gun included.
+TEST(Gltf, AnimationsPlayInThreeJsAsTheirTextExportSays) {
+    if (!fs::exists(RealData("cod4-anim/xanim"))) GTEST_SKIP() << "no real data at " << RealData("cod4-anim");
+    const std::string modules = std::string(CORVANE_SOURCE) + "/.cache/gltf-player/node_modules";
+    if (!fs::exists(modules + "/three")) GTEST_SKIP() << "three.js is not installed";
+    ScratchFolder work;
+    LinkRealAnimationData(work);
+    for (const AnimatedCase& c : kAnimatedCases) {
+        std::vector<std::string> joined;
+        for (const Attachment& attachment : c.attachments)
+            joined.insert(joined.end(), {"--attach", attachment.descriptor, "--on", attachment.tag});
+        std::vector<std::string> gltf = {"gltf"}, text = {"anim", "--model", "xmodel/" + c.model};
+        gltf.insert(gltf.end(), joined.begin(), joined.end());
+        text.insert(text.end(), joined.begin(), joined.end());
+        for (const std::string& anim : c.anims) {
+            gltf.insert(gltf.end(), {"--anim", "xanim/" + anim});
+            text.push_back("xanim/" + anim);
+        }
+        gltf.push_back("xmodel/" + c.model);
+        for (const auto& args : {gltf, text}) {
+            const CliRun run = RunCli(args, work.path());
+            ASSERT_EQ(run.status, 0) << run.err;
+        }
+        for (const std::string& anim : c.anims) {
+            const std::string played = work / (anim + ".played");
+            const std::string command =
+                "node '" + std::string(CORVANE_SOURCE) + "/tests/export/gltf-play.mjs' '" + modules + "' '" +
+                (work / ("obj/" + c.model + "_lod0.glb")) + "' '" + anim + "' > '" + played + "'";
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            std::map<std::pair<int, std::string>, std::array<double, 3>> positions;
+            std::istringstream lines(ReadText(played));
+            int key;
+            double time;
+            std::string name;
+            std::array<double, 3> at;
+            while (lines >> key >> time >> name >> at[0] >> at[1] >> at[2]) // glTF's metres, Y up
+                positions[{key, name}] = {at[2] / 0.0254, at[0] / 0.0254, at[1] / 0.0254};
+
+            const auto expected = TextOffsets(work / ("obj/" + anim + ".XANIM_EXPORT"));
+            ASSERT_FALSE(expected.empty()) << anim;
+            double worst = 0;
+            int frames = 0;
+            for (const auto& [where, want] : expected) {
+                const auto got = positions.find(where);
+                ASSERT_NE(got, positions.end()) << anim << " frame " << where.first << " " << where.second;
+                for (int k = 0; k < 3; ++k)
+                    worst = std::max(worst, std::fabs(got->second[k] - want[k]));
+                frames = std::max(frames, where.first + 1);
+            }
+            auto decoded = ReadXAnim(work / ("xanim/" + anim));
+            ASSERT_TRUE(decoded);
+            EXPECT_EQ(frames, decoded->keyCount()) << anim;
+            EXPECT_LT(worst, 0.01) << anim << ": inches between three.js and the text";
+        }
+    }
 }
 
 TEST(GltfTextures, DecodersAndNormalMaps) {
