@@ -8,8 +8,10 @@
 #include "model/Text.h"
 #include "model/Xmodel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
 namespace corvane {
 
@@ -58,6 +60,61 @@ void WriteFaceLine(TextFile& out, long long a, long long b, long long c) {
     *p++ = '\n';
     out.Advance(p);
 }
+
+// The face lines of a mesh: each vertex is a corner of about six triangles, so its "v/vt/vn"
+// text is formatted once, the first time a face list is given, and copied into every face.
+class FaceWriter {
+  public:
+    FaceWriter(TextFile& out, long long base) : out_(out), base_(base) {}
+
+    void Use(const std::vector<uint16_t>& indices) {
+        size_t top = 0;
+        for (uint16_t index : indices)
+            top = std::max<size_t>(top, index);
+        if (indices.empty() || base_ + static_cast<long long>(top) >= kMostIndex) return;
+        const size_t have = texts_.size() / kStride;
+        if (top < have) return;
+        texts_.resize((top + 1) * kStride);
+        for (size_t i = have; i <= top; ++i) {
+            char* const first = &texts_[i * kStride + 1];
+            char* p = FormatInteger(first, base_ + static_cast<long long>(i));
+            const size_t length = p - first;
+            for (int k = 0; k < 2; ++k) {
+                *p++ = '/';
+                std::memcpy(p, first, length);
+                p += length;
+            }
+            texts_[i * kStride] = static_cast<char>(p - first);
+        }
+    }
+
+    // "f a/a/a b/b/b c/c/c" of the mesh's vertex indices a, b and c.
+    void Write(uint16_t a, uint16_t b, uint16_t c) {
+        const size_t known = texts_.size() / kStride;
+        if (a >= known || b >= known || c >= known) {
+            WriteFaceLine(out_, a + base_, b + base_, c + base_);
+            return;
+        }
+        char* p = out_.Reserve(100); // 'f', three of ' ' and a stride, CR LF
+        *p++ = 'f';
+        for (uint16_t index : {a, b, c}) {
+            const char* text = &texts_[index * kStride];
+            *p++ = ' ';
+            std::memcpy(p, text + 1, kStride - 1); // the whole slot: one fixed-size copy
+            p += static_cast<unsigned char>(text[0]);
+        }
+        *p++ = '\r';
+        *p++ = '\n';
+        out_.Advance(p);
+    }
+
+  private:
+    static constexpr size_t kStride = 32;                  // a length byte and "i/i/i" of 9 digits at most
+    static constexpr long long kMostIndex = 1'000'000'000; // above it the corners are formatted each time
+    TextFile& out_;
+    long long base_;
+    std::vector<char> texts_;
+};
 
 // The header every OBJ file starts with.
 void WriteObjHeader(TextFile& out, const char* createdBy, const CXmodel& model, const XmodelLod& lod,
@@ -125,10 +182,12 @@ Status ModelExporter::WriteObj(const CXmodel& model, int lod, std::span<const Xm
         long long faces = 0;
         if (!mesh.faceLists.empty()) {
             const std::vector<uint16_t>& indices = mesh.faceLists[0].indices;
+            FaceWriter faceWriter(out, base);
+            faceWriter.Use(indices);
             for (size_t t = 0; t + 2 < indices.size(); t += 3) {
                 uint16_t i1 = indices[t], i2 = indices[t + 1], i3 = indices[t + 2];
                 if (i1 == i2 || i1 == i3 || i2 == i3) continue;
-                WriteFaceLine(out, i1 + base, i3 + base, i2 + base);
+                faceWriter.Write(i1, i3, i2);
                 ++faces;
             }
         }
@@ -156,15 +215,17 @@ Status ModelExporter::WriteObjUO(CXmodel& model, int lod) {
             out.Print("usemtl %s\n", OneLine(MaterialNameUO(lodRecord.materials[k].name)));
         // Triangle strips: every index after the second closes a triangle with the two before
         // it, the winding turning over from one triangle to the next.
+        FaceWriter faceWriter(out, base);
         for (const XmodelFaceList& strip : mesh.faceLists) {
             const std::vector<uint16_t>& s = strip.indices;
+            faceWriter.Use(s);
             for (size_t j = 2; j < s.size(); ++j) {
                 uint16_t i0 = s[j - 2], i1 = s[j - 1], i2 = s[j];
                 if (i0 == i1 || i0 == i2 || i1 == i2) continue;
                 if (j % 2 == 0)
-                    WriteFaceLine(out, i0 + base, i2 + base, i1 + base);
+                    faceWriter.Write(i0, i2, i1);
                 else
-                    WriteFaceLine(out, i1 + base, i2 + base, i0 + base);
+                    faceWriter.Write(i1, i2, i0);
             }
         }
         base += mesh.vertexCount;

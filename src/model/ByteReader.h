@@ -43,6 +43,19 @@ class ByteReader {
         }
     }
 
+    // The next n bytes, moved past; null (and at the end) when fewer are left. For records
+    // whose count fits has checked, decoded from fixed offsets without a check per field.
+    const uint8_t* take(size_t n) {
+        if (n > remaining()) {
+            overrun_ = true;
+            pos_ = data_.size();
+            return nullptr;
+        }
+        const uint8_t* at = data_.data() + pos_;
+        pos_ += n;
+        return at;
+    }
+
     // Copies n bytes; the part beyond the end of the file is zero-filled.
     void bytes(void* out, size_t n) {
         size_t have = n < remaining() ? n : remaining();

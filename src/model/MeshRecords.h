@@ -5,6 +5,7 @@
 #include "Xmodel.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace corvane {
 
@@ -16,6 +17,16 @@ inline void ReadNormalColourUv(ByteReader& r, XmodelVertex& v) {
     v.colour = r.u32();
     for (float& t : v.uv)
         t = r.f32();
+}
+
+// A rigid vertex record of versions 25 and 62, 60 bytes: normal, colour, texture coordinates,
+// 24 unused bytes, position; read from bytes already found to be in the file.
+inline constexpr size_t kRigidVertexRecordSize = 60;
+inline void DecodeRigidVertexRecord(const uint8_t* record, XmodelVertex& v) {
+    std::memcpy(v.normal, record, sizeof v.normal); // little-endian host, as ByteReader
+    std::memcpy(&v.colour, record + 12, sizeof v.colour);
+    std::memcpy(v.uv, record + 16, sizeof v.uv);
+    std::memcpy(v.position, record + 48, sizeof v.position);
 }
 
 // The bone-group list of versions 25 and 62: a count; while it is not 0, a bone index and the

@@ -51,6 +51,14 @@ template <int D> inline char* FormatFixedTo(char* out, double value) {
             } else if (whole < 100) {
                 std::memcpy(out, pairs + 2 * whole, 2);
                 out += 2;
+            } else if (whole < 1000) {
+                *out++ = static_cast<char>('0' + whole / 100);
+                std::memcpy(out, pairs + 2 * (whole % 100), 2);
+                out += 2;
+            } else if (whole < 10000) {
+                std::memcpy(out, pairs + 2 * (whole / 100), 2);
+                std::memcpy(out + 2, pairs + 2 * (whole % 100), 2);
+                out += 4;
             } else {
                 out = FormatInteger(out, whole);
             }

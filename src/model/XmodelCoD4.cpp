@@ -94,10 +94,11 @@ Status CXmodelCoD4Surface::ReadRigidVertices(ByteReader& r, int k, uint16_t bone
     for (int c = 0; c < 3; ++c)
         mesh.rigidBonePosition[c] = skeleton.bones[bone].position[c];
     mesh.vertices.resize(mesh.vertexCount);
+    static_assert(cod4::kRigidVertexSize == kRigidVertexRecordSize);
+    const uint8_t* record = r.take(mesh.vertices.size() * cod4::kRigidVertexSize); // fits, as checked
     for (XmodelVertex& v : mesh.vertices) {
-        ReadVertexStart(r, v);
-        for (float& p : v.position)
-            p = r.f32();
+        DecodeRigidVertexRecord(record, v);
+        record += cod4::kRigidVertexSize;
         if (settings_.placeRigidMeshes) AddPosition(v, mesh.rigidBonePosition);
     }
     return {};
