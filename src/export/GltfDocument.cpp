@@ -15,7 +15,9 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <span>
 
 namespace corvane {
 
@@ -121,8 +123,8 @@ template <size_t N> std::string Array(const std::array<double, N>& values) {
 
 // Per vertex a unit tangent along the texture's u, perpendicular to the normal, and the
 // handedness of the texture's v (x, y, z, w), from the triangles' texture gradients.
-std::vector<float> Tangents(const std::vector<float>& p, const std::vector<float>& n,
-                            const std::vector<float>& uv, const std::vector<uint16_t>& indices) {
+std::vector<float> Tangents(std::span<const float> p, std::span<const float> n, std::span<const float> uv,
+                            const std::vector<uint16_t>& indices) {
     const size_t count = p.size() / 3;
     std::vector<double> tan(count * 3, 0), bit(count * 3, 0);
     for (size_t t = 0; t + 2 < indices.size(); t += 3) {
@@ -189,6 +191,26 @@ class BinaryBuffer {
                              std::to_string(componentType) + ",\"count\":" + std::to_string(count) +
                              ",\"type\":\"" + type + "\"" + extra + "}");
         return static_cast<int>(accessors_.size()) - 1;
+    }
+    // An accessor of count elements that the caller wrote at offset (from Place) itself.
+    int PlacedAccessor(size_t offset, size_t count, int componentType, const char* type, size_t elementSize,
+                       int target, const std::string& extra = "") {
+        const size_t size = count * elementSize;
+        std::string view = "{\"buffer\":0,\"byteOffset\":" + std::to_string(offset) +
+                           ",\"byteLength\":" + std::to_string(size);
+        if (target) view += ",\"target\":" + std::to_string(target);
+        views_.push_back(view + "}");
+        accessors_.push_back("{\"bufferView\":" + std::to_string(views_.size() - 1) + ",\"componentType\":" +
+                             std::to_string(componentType) + ",\"count\":" + std::to_string(count) +
+                             ",\"type\":\"" + type + "\"" + extra + "}");
+        return static_cast<int>(accessors_.size()) - 1;
+    }
+    // Room for size bytes at the aligned end, where View would put them; their offset.
+    size_t Place(size_t size) {
+        Align();
+        const size_t offset = bytes_.size();
+        bytes_.resize(offset + size);
+        return offset;
     }
     void Align() { bytes_.resize((bytes_.size() + 3) & ~size_t(3), 0); }
 
@@ -333,43 +355,51 @@ void AddPrimitives(const CXmodel& model, MaterialTable& materialTable, Parts& pa
             return t[0] >= vertexCount || t[1] >= vertexCount || t[2] >= vertexCount;
         });
         if (triangles.empty()) continue;
-        std::vector<float> positions, normals, uvs, weights;
-        std::vector<uint16_t> joints;
-        positions.reserve(3 * vertexCount);
-        normals.reserve(3 * vertexCount);
-        uvs.reserve(2 * vertexCount);
-        if (skinned) {
-            weights.reserve(4 * vertexCount);
-            joints.reserve(4 * vertexCount);
-        }
+        // The material first: its textures, the first time they are used, precede the arrays.
+        const int materialOfMesh = materialTable.MaterialOf(m);
+        const bool normalMapped = materialOfMesh >= 0 && parts.materialHasNormalMap[materialOfMesh];
+
+        // The vertex arrays are written in place at the buffer's end, one after another as
+        // their views hold them: UVs, normals, positions, [tangents,] [joints, weights]. Each
+        // array's size is a multiple of four, so none needs padding before the next.
+        const size_t n = vertexCount;
+        const size_t uvsAt = buffer.Place(n * (8 + 12 + 12 + (normalMapped ? 16 : 0) + (skinned ? 24 : 0)));
+        const size_t normalsAt = uvsAt + 8 * n, positionsAt = normalsAt + 12 * n;
+        const size_t tangentsAt = positionsAt + 12 * n, jointsAt = tangentsAt + (normalMapped ? 16 * n : 0);
+        const size_t weightsAt = jointsAt + 8 * n;
+        uint8_t* const bytes = buffer.bytes_.data();
+        auto put = [](uint8_t* at, float value) { std::memcpy(at, &value, sizeof value); };
         Vec3 low{1e300, 1e300, 1e300}, high{-1e300, -1e300, -1e300};
-        for (const XmodelVertex& v : mesh.vertices) {
+        for (size_t i = 0; i < n; ++i) {
+            const XmodelVertex& v = mesh.vertices[i];
             const Vec3 p = ToGltf(v.position);
             for (int c = 0; c < 3; ++c) {
-                const double metres = p[c] * kMetresPerInch;
-                positions.push_back(static_cast<float>(metres));
-                low[c] = std::min(low[c], double(positions.back()));
-                high[c] = std::max(high[c], double(positions.back()));
+                const float metres = static_cast<float>(p[c] * kMetresPerInch);
+                put(bytes + positionsAt + 12 * i + 4 * c, metres);
+                low[c] = std::min(low[c], double(metres));
+                high[c] = std::max(high[c], double(metres));
             }
-            Vec3 n = ToGltf(v.normal);
-            const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            Vec3 normal = ToGltf(v.normal);
+            const double length =
+                std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
             if (length > 1e-12)
-                for (double& c : n)
+                for (double& c : normal)
                     c /= length;
             else
-                n = {0, 1, 0};
-            normals.insert(normals.end(), {float(n[0]), float(n[1]), float(n[2])});
-            uvs.insert(uvs.end(),
-                       {std::isfinite(v.uv[0]) ? v.uv[0] : 0.f, std::isfinite(v.uv[1]) ? v.uv[1] : 0.f});
+                normal = {0, 1, 0};
+            for (int c = 0; c < 3; ++c)
+                put(bytes + normalsAt + 12 * i + 4 * c, float(normal[c]));
+            put(bytes + uvsAt + 8 * i, std::isfinite(v.uv[0]) ? v.uv[0] : 0.f);
+            put(bytes + uvsAt + 8 * i + 4, std::isfinite(v.uv[1]) ? v.uv[1] : 0.f);
             if (!skinned) continue;
             // Up to four distinct bones, their weights summing to one.
             std::array<std::pair<uint16_t, float>, 4> influence{};
             int used = 0;
             auto add = [&](uint16_t bone, float weight) {
                 if (!(weight > 0)) return;
-                for (int i = 0; i < used; ++i)
-                    if (influence[i].first == bone) {
-                        influence[i].second += weight;
+                for (int k = 0; k < used; ++k)
+                    if (influence[k].first == bone) {
+                        influence[k].second += weight;
                         return;
                     }
                 if (used < 4) influence[used++] = {bone, weight};
@@ -385,16 +415,17 @@ void AddPrimitives(const CXmodel& model, MaterialTable& materialTable, Parts& pa
                     add(knownBone(v.extraBones[w]), v.extraWeights[w]);
             }
             float sum = 0;
-            for (int i = 0; i < used; ++i)
-                sum += influence[i].second;
+            for (int k = 0; k < used; ++k)
+                sum += influence[k].second;
             if (used == 0 || !(sum > 0)) {
                 influence[0] = {knownBone(mesh.rigidBone >= 0 ? mesh.rigidBone : v.bone), 1.f};
                 used = 1;
                 sum = 1;
             }
-            for (int i = 0; i < 4; ++i) {
-                joints.push_back(i < used ? influence[i].first : 0);
-                weights.push_back(i < used ? influence[i].second / sum : 0.f);
+            for (int k = 0; k < 4; ++k) {
+                const uint16_t joint = k < used ? influence[k].first : 0;
+                std::memcpy(bytes + jointsAt + 8 * i + 2 * k, &joint, sizeof joint);
+                put(bytes + weightsAt + 16 * i + 4 * k, k < used ? influence[k].second / sum : 0.f);
             }
         }
         // The games' front faces wind clockwise (their normals say so); glTF's counter-clockwise.
@@ -403,30 +434,33 @@ void AddPrimitives(const CXmodel& model, MaterialTable& materialTable, Parts& pa
         for (const auto& t : triangles)
             indices.insert(indices.end(), {t[0], t[2], t[1]});
 
-        const int materialOfMesh = materialTable.MaterialOf(m);
-        const bool normalMapped = materialOfMesh >= 0 && parts.materialHasNormalMap[materialOfMesh];
-        const std::vector<float> tangents =
-            normalMapped ? Tangents(positions, normals, uvs, indices) : std::vector<float>();
+        if (normalMapped) {
+            auto floatsAt = [&](size_t offset, size_t count) {
+                std::vector<float> values(count);
+                std::memcpy(values.data(), buffer.bytes_.data() + offset, count * sizeof(float));
+                return values;
+            };
+            const std::vector<float> tangents = Tangents(
+                floatsAt(positionsAt, 3 * n), floatsAt(normalsAt, 3 * n), floatsAt(uvsAt, 2 * n), indices);
+            std::memcpy(buffer.bytes_.data() + tangentsAt, tangents.data(), tangents.size() * sizeof(float));
+        }
 
         const std::string bounds = ",\"min\":" + Array(low) + ",\"max\":" + Array(high);
-        std::string attributes =
-            "\"POSITION\":" +
-            std::to_string(
-                buffer.Accessor(positions.data(), vertexCount, kFloat, "VEC3", 12, kArrayBuffer, bounds)) +
-            ",\"NORMAL\":" +
-            std::to_string(buffer.Accessor(normals.data(), vertexCount, kFloat, "VEC3", 12, kArrayBuffer)) +
-            ",\"TEXCOORD_0\":" +
-            std::to_string(buffer.Accessor(uvs.data(), vertexCount, kFloat, "VEC2", 8, kArrayBuffer));
+        const int uvAccessor = buffer.PlacedAccessor(uvsAt, n, kFloat, "VEC2", 8, kArrayBuffer);
+        const int normalAccessor = buffer.PlacedAccessor(normalsAt, n, kFloat, "VEC3", 12, kArrayBuffer);
+        const int positionAccessor =
+            buffer.PlacedAccessor(positionsAt, n, kFloat, "VEC3", 12, kArrayBuffer, bounds);
+        std::string attributes = "\"POSITION\":" + std::to_string(positionAccessor) +
+                                 ",\"NORMAL\":" + std::to_string(normalAccessor) +
+                                 ",\"TEXCOORD_0\":" + std::to_string(uvAccessor);
         if (normalMapped)
-            attributes += ",\"TANGENT\":" + std::to_string(buffer.Accessor(tangents.data(), vertexCount,
-                                                                           kFloat, "VEC4", 16, kArrayBuffer));
+            attributes += ",\"TANGENT\":" + std::to_string(buffer.PlacedAccessor(tangentsAt, n, kFloat,
+                                                                                 "VEC4", 16, kArrayBuffer));
         if (skinned) {
-            attributes +=
-                ",\"JOINTS_0\":" + std::to_string(buffer.Accessor(joints.data(), vertexCount, kUnsignedShort,
-                                                                  "VEC4", 8, kArrayBuffer));
-            attributes +=
-                ",\"WEIGHTS_0\":" + std::to_string(buffer.Accessor(weights.data(), vertexCount, kFloat,
-                                                                   "VEC4", 16, kArrayBuffer));
+            attributes += ",\"JOINTS_0\":" + std::to_string(buffer.PlacedAccessor(jointsAt, n, kUnsignedShort,
+                                                                                  "VEC4", 8, kArrayBuffer));
+            attributes += ",\"WEIGHTS_0\":" + std::to_string(buffer.PlacedAccessor(weightsAt, n, kFloat,
+                                                                                   "VEC4", 16, kArrayBuffer));
         }
         const int indexAccessor =
             buffer.Accessor(indices.data(), indices.size(), kUnsignedShort, "SCALAR", 2, kElementArrayBuffer);

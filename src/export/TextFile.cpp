@@ -3,11 +3,13 @@
 #include "model/FileIo.h"
 #include "model/Text.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace corvane {
@@ -15,6 +17,8 @@ namespace corvane {
 namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
+// Raw blocks from this size on are written from where they are rather than copied.
+constexpr size_t kDirectBlockSize = 16 << 10;
 
 // Each thread keeps the buffer of its last file for its next one, so that a run of thousands
 // of files allocates a buffer a thread.
@@ -110,9 +114,11 @@ char* TextFile::Reserve(size_t n) {
 }
 
 void TextFile::WriteRaw(std::string_view bytes) {
-    if (bytes.size() >= capacity_) { // a large block goes out as it is, not through the buffer
-        Flush();
-        WriteThrough(bytes.data(), bytes.size());
+    // A large block goes out as it is, not copied through the buffer, in one call with what the
+    // buffer holds before it.
+    if (bytes.size() >= kDirectBlockSize || bytes.size() >= capacity_) {
+        WriteThrough(buffer_.get(), used_, bytes.data(), bytes.size());
+        used_ = 0;
         return;
     }
     char* out = Reserve(bytes.size());
@@ -144,21 +150,40 @@ bool TextFile::Flush() {
     return written;
 }
 
-bool TextFile::WriteThrough(const char* data, size_t size) {
+bool TextFile::WriteThrough(const char* first, size_t firstSize, const char* second, size_t secondSize) {
     if (superseded_) return true;
-    size_t left = size;
-    while (left > 0 && !failed_) {
-        ssize_t n = write(fd_, data, left);
+    iovec parts[2] = {{const_cast<char*>(first), firstSize}, {const_cast<char*>(second), secondSize}};
+    iovec* part = parts;
+    int left = 2;
+    while (!failed_) {
+        while (left > 0 && part->iov_len == 0) {
+            ++part;
+            --left;
+        }
+        if (left == 0) break;
+        ssize_t n = writev(fd_, part, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             failed_ = true;
             writeErrno_ = n < 0 ? errno : ENOSPC;
             break;
         }
-        data += n;
-        left -= static_cast<size_t>(n);
+        for (size_t done = static_cast<size_t>(n); done > 0;) { // past what was written
+            const size_t taken = std::min(done, part->iov_len);
+            part->iov_base = static_cast<char*>(part->iov_base) + taken;
+            part->iov_len -= taken;
+            done -= taken;
+            if (part->iov_len == 0 && done > 0) {
+                ++part;
+                --left;
+            }
+        }
     }
     return !failed_;
+}
+
+bool TextFile::WriteThrough(const char* data, size_t size) {
+    return WriteThrough(data, size, nullptr, 0);
 }
 
 Status TextFile::Commit() {

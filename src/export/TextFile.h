@@ -54,6 +54,8 @@ class TextFile {
     bool Flush();
     // Writes size bytes at data to the file (nothing for a superseded one); false once failed.
     bool WriteThrough(const char* data, size_t size);
+    // The same for two blocks, one after the other, in as few calls as the system allows.
+    bool WriteThrough(const char* first, size_t firstSize, const char* second, size_t secondSize);
     Error Failed(const std::string& what, int errorNumber);
 
     std::string path_;

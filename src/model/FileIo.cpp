@@ -105,6 +105,7 @@ constexpr uint64_t kKeptFilesBudget = uint64_t(256) << 20;
 struct ListingCache {
     std::shared_mutex lock; // shared by lookups, which are most of the traffic
     int scopes = 0;
+    uint64_t scopeRun = 0; // changes when a first scope opens or the listings are forgotten
     std::unordered_map<std::string, std::shared_ptr<const FolderListing>> folders;
     std::unordered_map<std::string, std::shared_ptr<const std::vector<uint8_t>>> files;
     uint64_t keptBytes = 0;
@@ -175,7 +176,7 @@ std::string Resolve(const std::string& path, bool& regular) {
 
 AssetLookupScope::AssetLookupScope() {
     std::lock_guard guard(Cache().lock);
-    ++Cache().scopes;
+    if (Cache().scopes++ == 0) ++Cache().scopeRun;
 }
 
 AssetLookupScope::~AssetLookupScope() {
@@ -186,6 +187,7 @@ AssetLookupScope::~AssetLookupScope() {
 void ForgetAssetListings() {
     std::lock_guard guard(Cache().lock);
     Cache().Clear();
+    if (Cache().scopes > 0) ++Cache().scopeRun; // and what each thread read lately
 }
 
 Result<std::shared_ptr<const std::vector<uint8_t>>> ReadSharedFile(const std::string& path,
@@ -207,6 +209,50 @@ Result<std::shared_ptr<const std::vector<uint8_t>>> ReadSharedFile(const std::st
         if (cache.scopes > 0 && cache.keptBytes + shared->size() <= kKeptFilesBudget &&
             cache.files.emplace(path, shared).second)
             cache.keptBytes += shared->size();
+    }
+    return shared;
+}
+
+namespace {
+
+// The files a thread read last in one run of lookup scopes, newest last.
+struct RecentFiles {
+    static constexpr size_t kCount = 8;
+    static constexpr uint64_t kBytes = uint64_t(64) << 20;
+    uint64_t scopeRun = 0;
+    std::vector<std::pair<std::string, std::shared_ptr<const std::vector<uint8_t>>>> files;
+};
+
+} // namespace
+
+Result<std::shared_ptr<const std::vector<uint8_t>>> ReadRecentFile(const std::string& path,
+                                                                   uint64_t maxSize) {
+    thread_local RecentFiles recent;
+    uint64_t scopeRun = 0;
+    {
+        ListingCache& cache = Cache();
+        std::shared_lock guard(cache.lock);
+        if (cache.scopes > 0) scopeRun = cache.scopeRun;
+    }
+    if (scopeRun != recent.scopeRun) { // another run (or none): what was kept may have changed
+        recent.files.clear();
+        recent.scopeRun = scopeRun;
+    }
+    if (scopeRun != 0)
+        for (const auto& [name, bytes] : recent.files)
+            if (name == path && bytes->size() <= maxSize) return bytes;
+    auto bytes = ReadFileBytes(path, maxSize);
+    if (!bytes) return Fail(bytes.error());
+    auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(*bytes));
+    if (scopeRun == 0 || shared->size() > RecentFiles::kBytes) return shared;
+    std::erase_if(recent.files, [&](const auto& file) { return file.first == path; });
+    recent.files.emplace_back(path, shared);
+    uint64_t kept = 0;
+    for (const auto& file : recent.files)
+        kept += file.second->size();
+    while (recent.files.size() > RecentFiles::kCount || kept > RecentFiles::kBytes) {
+        kept -= recent.files.front().second->size();
+        recent.files.erase(recent.files.begin());
     }
     return shared;
 }

@@ -55,6 +55,11 @@ void ForgetAssetListings();
 Result<std::shared_ptr<const std::vector<uint8_t>>> ReadSharedFile(const std::string& path,
                                                                    uint64_t maxSize = kMaxSmallFileSize);
 
+// ReadFileBytes for larger files that models handled one after another on a thread read again
+// (the mesh files of camouflage variants): while a lookup scope is open, the last few files a
+// thread read, up to a bound on their bytes, are not read again by that thread.
+Result<std::shared_ptr<const std::vector<uint8_t>>> ReadRecentFile(const std::string& path, uint64_t maxSize);
+
 // The path of the asset named by path: path itself when a file exists there, else the one
 // entry of its folder whose name equals the last component ignoring ASCII case (the first in
 // byte order should several match), else path unchanged.

@@ -173,9 +173,8 @@ Result<std::shared_ptr<const std::vector<uint8_t>>> CXmodel::ReadFile(const std:
 }
 
 Result<std::shared_ptr<const std::vector<uint8_t>>> CXmodelSurface::ReadFile(const std::string& found) const {
-    auto file = ReadFileBytes(found, kMaxMeshFileSize);
-    if (!file) return Fail(file.error());
-    return std::make_shared<const std::vector<uint8_t>>(std::move(*file));
+    // Models that share mesh files (camouflage variants) are exported one after another.
+    return ReadRecentFile(found, kMaxMeshFileSize);
 }
 
 std::span<XmodelMesh> CXmodel::GetMeshes(uint16_t& count) {

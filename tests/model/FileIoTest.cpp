@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace corvane;
 using corvane::test::ScratchFolder;
@@ -125,4 +126,43 @@ TEST(FileIo, KeptListingsGiveWhatFreshOnesGive) {
     EXPECT_FALSE(AssetExists(dir / "f/later"));
     ForgetAssetListings();
     EXPECT_EQ(ResolveAssetPath(dir / "f/later"), dir / "f/LATER");
+}
+
+TEST(FileIo, RecentFilesAreReadOncePerThreadWithinAScope) {
+    ScratchFolder dir;
+    auto read = [&](const std::string& name) {
+        auto bytes = ReadRecentFile(dir / name, 1 << 20);
+        EXPECT_TRUE(bytes) << bytes.error();
+        return bytes ? std::string(bytes.value()->begin(), bytes.value()->end()) : std::string();
+    };
+    // Outside a scope every read sees the file as it is.
+    test::WriteText(dir / "mesh", "one");
+    EXPECT_EQ(read("mesh"), "one");
+    test::WriteText(dir / "mesh", "two");
+    EXPECT_EQ(read("mesh"), "two");
+    {
+        AssetLookupScope scope;
+        EXPECT_EQ(read("mesh"), "two");
+        test::WriteText(dir / "mesh", "three");
+        EXPECT_EQ(read("mesh"), "two"); // kept for this thread
+        std::string other;
+        std::thread([&] { other = read("mesh"); }).join();
+        EXPECT_EQ(other, "three");    // another thread reads for itself
+        for (int i = 0; i < 8; ++i) { // the last eight files are kept, the older ones read again
+            test::WriteText(dir / ("other" + std::to_string(i)), "x");
+            read("other" + std::to_string(i));
+        }
+        EXPECT_EQ(read("mesh"), "three");
+        test::WriteText(dir / "mesh", "four");
+        ForgetAssetListings();
+        EXPECT_EQ(read("mesh"), "four");
+        test::WriteText(dir / "mesh", "five");
+    }
+    EXPECT_EQ(read("mesh"), "five"); // a scope's end forgets them
+    {
+        AssetLookupScope scope; // and a new scope starts afresh
+        EXPECT_EQ(read("mesh"), "five");
+    }
+    auto missing = ReadRecentFile(dir / "none", 100);
+    EXPECT_FALSE(missing);
 }
