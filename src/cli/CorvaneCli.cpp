@@ -590,9 +590,12 @@ int main(int argc, char** argv) {
     options.exportOptions.writer.threads =
         static_cast<int>(std::max<size_t>(1, threads / std::min(count, threads)));
     std::vector<std::vector<std::string>> outputNames(count);
+    // Every core plans too: a command over a raw folder reads thousands of descriptors here.
+    RunInOrder(
+        count, {}, ChainOrder::AsGiven,
+        [&](size_t i) { outputNames[i] = OutputNames(options.descriptors[i], options); }, [](size_t) {});
     std::unordered_set<std::string> modelFolders;
     for (size_t i = 0; i < count; ++i) {
-        outputNames[i] = OutputNames(options.descriptors[i], options);
         std::string folder, name;
         SplitDescriptor(options.descriptors[i], folder, name);
         if (options.command == kAnim.command) continue;
