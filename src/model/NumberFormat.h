@@ -26,6 +26,9 @@ inline constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
+// The whole part of a number, 100 or more: kept out of line so that the inlined path stays
+// small where nearly every number is below 100 (axes, normals, texture coordinates).
+char* WriteWholeFrom100(char* out, uint32_t whole);
 } // namespace number_detail
 
 // FormatFixed(out, value, D) for D of 4 or 6, inlined where a writer's numbers all have D
@@ -51,16 +54,8 @@ template <int D> inline char* FormatFixedTo(char* out, double value) {
             } else if (whole < 100) {
                 std::memcpy(out, pairs + 2 * whole, 2);
                 out += 2;
-            } else if (whole < 1000) {
-                *out++ = static_cast<char>('0' + whole / 100);
-                std::memcpy(out, pairs + 2 * (whole % 100), 2);
-                out += 2;
-            } else if (whole < 10000) {
-                std::memcpy(out, pairs + 2 * (whole / 100), 2);
-                std::memcpy(out + 2, pairs + 2 * (whole % 100), 2);
-                out += 4;
             } else {
-                out = FormatInteger(out, whole);
+                out = number_detail::WriteWholeFrom100(out, whole);
             }
             *out++ = '.';
             if constexpr (D == 6) {
