@@ -26,18 +26,9 @@ struct AnimFolder {
         folder = bench::ScratchFolder("corvane-anims-");
         const fs::path real = CORVANE_REALDATA;
         bench::LinkSubfolders(real / "cod4", folder, {"xmodel", "xmodelparts", "xmodelsurfs", "materials"});
-        std::vector<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(real / "cod4-anim/xanim"))
-            files.push_back(entry.path());
         const char* count = std::getenv("CORVANE_BENCH_ANIMS");
-        const size_t wanted = count ? std::atoi(count) : 5258;
-        fs::create_directories(folder + "/xanim");
-        for (size_t i = 0; i < wanted && !files.empty(); ++i) {
-            const fs::path& from = files[i % files.size()];
-            const std::string name = from.filename().string() + "_" + std::to_string(i / files.size());
-            fs::copy_file(from, folder + "/xanim/" + name);
-            anims.push_back("xanim/" + name);
-        }
+        anims = bench::Replicate(real / "cod4-anim", folder, "xanim", count ? std::atoi(count) : 5258,
+                                 bench::Made::AsCopies);
     }
     ~AnimFolder() { fs::remove_all(folder); }
 };

@@ -68,4 +68,28 @@ inline void LinkSubfolders(const std::filesystem::path& from, const std::string&
     }
 }
 
+// wanted files in to/sub made from the files of from/sub in turn, each named "<name>_<round>",
+// as links (the files stay read-only) or as copies of their own; their paths relative to to, in
+// the order made.
+enum class Made { AsLinks, AsCopies };
+inline std::vector<std::string> Replicate(const std::filesystem::path& from, const std::string& to,
+                                          const std::string& sub, size_t wanted, Made made) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(from / sub))
+        files.push_back(entry.path());
+    std::filesystem::create_directories(to + "/" + sub);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < wanted && !files.empty(); ++i) {
+        const std::filesystem::path& file = files[i % files.size()];
+        const std::string name =
+            sub + "/" + file.filename().string() + "_" + std::to_string(i / files.size());
+        if (made == Made::AsLinks)
+            std::filesystem::create_symlink(file, to + "/" + name);
+        else
+            std::filesystem::copy_file(file, to + "/" + name);
+        names.push_back(name);
+    }
+    return names;
+}
+
 } // namespace bench

@@ -28,18 +28,9 @@ struct ModelFolder {
         folder = bench::ScratchFolder("corvane-render-");
         const fs::path real = fs::path(CORVANE_REALDATA) / "cod4";
         bench::LinkSubfolders(real, folder, {"xmodelparts", "xmodelsurfs", "materials"});
-        fs::create_directories(folder + "/xmodel");
-        std::vector<fs::path> descriptors;
-        for (const auto& entry : fs::directory_iterator(real / "xmodel"))
-            descriptors.push_back(entry.path());
         const char* count = std::getenv("CORVANE_BENCH_MODELS");
-        const size_t wanted = count ? std::atoi(count) : 300;
-        for (size_t i = 0; i < wanted && !descriptors.empty(); ++i) {
-            const fs::path& from = descriptors[i % descriptors.size()];
-            const std::string name = from.filename().string() + "_" + std::to_string(i / descriptors.size());
-            fs::create_symlink(from, folder + "/xmodel/" + name);
-            models.push_back("xmodel/" + name);
-        }
+        models =
+            bench::Replicate(real, folder, "xmodel", count ? std::atoi(count) : 300, bench::Made::AsLinks);
     }
     ~ModelFolder() { fs::remove_all(folder); }
 };

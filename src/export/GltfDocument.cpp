@@ -173,37 +173,20 @@ std::vector<float> Tangents(std::span<const float> p, std::span<const float> n, 
 // The binary chunk and the views and accessors into it.
 class BinaryBuffer {
   public:
+    // A view of size bytes copied in at the aligned end.
     int View(const void* data, size_t size, int target = 0) {
-        Align();
-        const size_t offset = bytes_.size();
-        const auto* from = static_cast<const uint8_t*>(data);
-        bytes_.insert(bytes_.end(), from, from + size);
-        std::string view = "{\"buffer\":0,\"byteOffset\":" + std::to_string(offset) +
-                           ",\"byteLength\":" + std::to_string(size);
-        if (target) view += ",\"target\":" + std::to_string(target);
-        views_.push_back(view + "}");
-        return static_cast<int>(views_.size()) - 1;
+        const size_t offset = Place(size);
+        if (size) std::memcpy(bytes_.data() + offset, data, size);
+        return ViewAt(offset, size, target);
     }
     int Accessor(const void* data, size_t count, int componentType, const char* type, size_t elementSize,
                  int target, const std::string& extra = "") {
-        const int view = View(data, count * elementSize, target);
-        accessors_.push_back("{\"bufferView\":" + std::to_string(view) + ",\"componentType\":" +
-                             std::to_string(componentType) + ",\"count\":" + std::to_string(count) +
-                             ",\"type\":\"" + type + "\"" + extra + "}");
-        return static_cast<int>(accessors_.size()) - 1;
+        return AccessorOn(View(data, count * elementSize, target), count, componentType, type, extra);
     }
-    // An accessor of count elements that the caller wrote at offset (from Place) itself.
+    // An accessor of count elements that the caller wrote itself at offset, from Place.
     int PlacedAccessor(size_t offset, size_t count, int componentType, const char* type, size_t elementSize,
                        int target, const std::string& extra = "") {
-        const size_t size = count * elementSize;
-        std::string view = "{\"buffer\":0,\"byteOffset\":" + std::to_string(offset) +
-                           ",\"byteLength\":" + std::to_string(size);
-        if (target) view += ",\"target\":" + std::to_string(target);
-        views_.push_back(view + "}");
-        accessors_.push_back("{\"bufferView\":" + std::to_string(views_.size() - 1) + ",\"componentType\":" +
-                             std::to_string(componentType) + ",\"count\":" + std::to_string(count) +
-                             ",\"type\":\"" + type + "\"" + extra + "}");
-        return static_cast<int>(accessors_.size()) - 1;
+        return AccessorOn(ViewAt(offset, count * elementSize, target), count, componentType, type, extra);
     }
     // Room for size bytes at the aligned end, where View would put them; their offset.
     size_t Place(size_t size) {
@@ -217,6 +200,21 @@ class BinaryBuffer {
     std::vector<uint8_t> bytes_;
     std::vector<std::string> views_;
     std::vector<std::string> accessors_;
+
+  private:
+    int ViewAt(size_t offset, size_t size, int target) {
+        std::string view = "{\"buffer\":0,\"byteOffset\":" + std::to_string(offset) +
+                           ",\"byteLength\":" + std::to_string(size);
+        if (target) view += ",\"target\":" + std::to_string(target);
+        views_.push_back(view + "}");
+        return static_cast<int>(views_.size()) - 1;
+    }
+    int AccessorOn(int view, size_t count, int componentType, const char* type, const std::string& extra) {
+        accessors_.push_back("{\"bufferView\":" + std::to_string(view) + ",\"componentType\":" +
+                             std::to_string(componentType) + ",\"count\":" + std::to_string(count) +
+                             ",\"type\":\"" + type + "\"" + extra + "}");
+        return static_cast<int>(accessors_.size()) - 1;
+    }
 };
 
 std::string Join(const std::vector<std::string>& items) {

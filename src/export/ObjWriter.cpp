@@ -41,20 +41,26 @@ void WriteNumbersLine(TextFile& out, const char* tag, const double* values, int 
     out.Advance(p);
 }
 
+// A face corner's "v/vt/vn", one index thrice: formatted once.
+char* WriteCorner(char* p, long long index) {
+    char* const first = p;
+    p = FormatInteger(p, index);
+    const size_t length = p - first;
+    for (int k = 0; k < 2; ++k) {
+        *p++ = '/';
+        std::memcpy(p, first, length);
+        p += length;
+    }
+    return p;
+}
+
 // One "f a/a/a b/b/b c/c/c" line.
 void WriteFaceLine(TextFile& out, long long a, long long b, long long c) {
     char* p = out.Reserve(100);
     *p++ = 'f';
-    for (long long index : {a, b, c}) { // "v/vt/vn", one index thrice: formatted once
+    for (long long index : {a, b, c}) {
         *p++ = ' ';
-        char* const first = p;
-        p = FormatInteger(p, index);
-        const size_t length = p - first;
-        for (int k = 0; k < 2; ++k) {
-            *p++ = '/';
-            std::memcpy(p, first, length);
-            p += length;
-        }
+        p = WriteCorner(p, index);
     }
     *p++ = '\r';
     *p++ = '\n';
@@ -77,14 +83,8 @@ class FaceWriter {
         texts_.resize((top + 1) * kStride);
         for (size_t i = have; i <= top; ++i) {
             char* const first = &texts_[i * kStride + 1];
-            char* p = FormatInteger(first, base_ + static_cast<long long>(i));
-            const size_t length = p - first;
-            for (int k = 0; k < 2; ++k) {
-                *p++ = '/';
-                std::memcpy(p, first, length);
-                p += length;
-            }
-            texts_[i * kStride] = static_cast<char>(p - first);
+            texts_[i * kStride] =
+                static_cast<char>(WriteCorner(first, base_ + static_cast<long long>(i)) - first);
         }
     }
 

@@ -3,7 +3,6 @@
 #include "model/FileIo.h"
 #include "model/Text.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <utility>
 
 namespace corvane {
 
@@ -152,15 +152,12 @@ bool TextFile::Flush() {
 
 bool TextFile::WriteThrough(const char* first, size_t firstSize, const char* second, size_t secondSize) {
     if (superseded_) return true;
-    iovec parts[2] = {{const_cast<char*>(first), firstSize}, {const_cast<char*>(second), secondSize}};
+    iovec parts[2];
+    int left = 0;
+    for (auto [data, size] : {std::pair(first, firstSize), std::pair(second, secondSize)})
+        if (size) parts[left++] = {const_cast<char*>(data), size};
     iovec* part = parts;
-    int left = 2;
-    while (!failed_) {
-        while (left > 0 && part->iov_len == 0) {
-            ++part;
-            --left;
-        }
-        if (left == 0) break;
+    while (left > 0 && !failed_) {
         ssize_t n = writev(fd_, part, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
@@ -168,15 +165,12 @@ bool TextFile::WriteThrough(const char* first, size_t firstSize, const char* sec
             writeErrno_ = n < 0 ? errno : ENOSPC;
             break;
         }
-        for (size_t done = static_cast<size_t>(n); done > 0;) { // past what was written
-            const size_t taken = std::min(done, part->iov_len);
-            part->iov_base = static_cast<char*>(part->iov_base) + taken;
-            part->iov_len -= taken;
-            done -= taken;
-            if (part->iov_len == 0 && done > 0) {
-                ++part;
-                --left;
-            }
+        size_t done = static_cast<size_t>(n); // past what was written
+        for (; left > 0 && done >= part->iov_len; ++part, --left)
+            done -= part->iov_len;
+        if (left > 0) {
+            part->iov_base = static_cast<char*>(part->iov_base) + done;
+            part->iov_len -= done;
         }
     }
     return !failed_;
