@@ -26,8 +26,8 @@ inline constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
-// The whole part of a number, 100 or more: kept out of line so that the inlined path stays
-// small where nearly every number is below 100 (axes, normals, texture coordinates).
+// The whole part of a number, 100 or more: kept out of line, as FormatFixedTo writes whole
+// parts below 10,000 itself.
 char* WriteWholeFrom100(char* out, uint32_t whole);
 } // namespace number_detail
 
@@ -44,16 +44,27 @@ template <int D> inline char* FormatFixedTo(char* out, double value) {
         const double product = size * scale;
         const double nearest = (product + 0x1p52) - 0x1p52; // ties to even, no fraction left
         if (0.5 - std::fabs(product - nearest) > product * 0x1p-51) {
-            if (std::signbit(value)) *out++ = '-';
-            const uint64_t scaled = static_cast<uint64_t>(nearest); // below 10^10
+            // Signs and digit counts vary from one number to the next in a mesh, so they are
+            // written without branches: a branch there is mispredicted about every other number.
+            *out = '-';
+            out += std::signbit(value);
+            const uint64_t scaled = static_cast<uint64_t>(static_cast<int64_t>(nearest)); // below 10^10
             const uint32_t whole = static_cast<uint32_t>(scaled / unit);
             const uint32_t part = static_cast<uint32_t>(scaled - uint64_t(whole) * unit);
             const char* pairs = number_detail::kDigitPairs;
-            if (whole < 10) {
+            if (whole < 10) { // nearly always, or nearly never, along a run of numbers
                 *out++ = static_cast<char>('0' + whole);
-            } else if (whole < 100) {
-                std::memcpy(out, pairs + 2 * whole, 2);
-                out += 2;
+            } else if (whole < 10000) {
+                // Four digits with leading zeros, the zeros then shifted out: 2 to 4 are left.
+                const uint32_t high = whole / 100;
+                uint16_t highPair, lowPair;
+                std::memcpy(&highPair, pairs + 2 * high, 2);
+                std::memcpy(&lowPair, pairs + 2 * (whole - high * 100), 2);
+                const int digits = 2 + (whole > 99) + (whole > 999);
+                const uint32_t text = (highPair | uint32_t(lowPair) << 16) >> (8 * (4 - digits));
+                // A little-endian host; what lies past the digits is written over below.
+                std::memcpy(out, &text, 4);
+                out += digits;
             } else {
                 out = number_detail::WriteWholeFrom100(out, whole);
             }
