@@ -6,7 +6,10 @@
 // files shared by two to six models as camouflage variants share theirs), and "small" (400
 // vertices at small whole-number positions, meshes shared in pairs). Reports the time per
 // model of info, obj --all, ma --all, xmodel-export --all, gltf --all and tags, and for the
-// exports the ratio to copying the folder they wrote (vs_copy).
+// exports the ratio to copying the folder they wrote (vs_copy). file_work_alone replays the
+// game-shaped obj --all's files without making them (every input read once, outputs of the
+// same sizes written and named as the command writes and names them) on one and on two
+// threads: the floor of the command's time, and the most two threads can gain on the machine.
 //
 //   bench_corpus [--benchmark_filter=...]      CORVANE_BENCH_MODELS (default 3000),
 //   CORVANE_BENCH_DIR (default the system's temporary folder), CORVANE_THREADS (default all),
@@ -18,12 +21,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -201,6 +208,73 @@ void BM_Command(benchmark::State& state, Shape shape, const std::vector<std::str
     }
 }
 
+// The file work of obj --all alone, on state.range(0) threads: each input file read whole (opened,
+// asked its size, read, closed), and each output written as an unnamed file and given its name
+// through its descriptor, as the suite's text files are.
+void BM_FileWorkAlone(benchmark::State& state) {
+    Corpus& corpus = Shared(Shape::Real);
+    const std::string obj = corpus.folder + "/obj";
+    fs::remove_all(obj);
+    fs::create_directories(obj);
+    std::vector<std::string> args = {CORVANE_CLI, "obj", "--all"};
+    args.insert(args.end(), corpus.descriptors.begin(), corpus.descriptors.end());
+    if (bench::Run(corpus.folder, args) != 0) state.SkipWithError("the command failed");
+    std::vector<std::string> inputs;
+    for (const char* sub : {"xmodel", "xmodelparts", "xmodelsurfs", "materials"})
+        for (const auto& entry : fs::directory_iterator(corpus.folder + "/" + sub))
+            inputs.push_back(entry.path().string());
+    std::vector<std::pair<std::string, size_t>> outputs;
+    for (const auto& entry : fs::directory_iterator(obj))
+        outputs.emplace_back(entry.path().filename().string(), entry.file_size());
+    const std::vector<char> text(1 << 20, 'x');
+
+    double copySeconds = 0;
+    double workSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(obj);
+        fs::create_directories(obj);
+        sync();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        std::atomic<size_t> nextInput{0}, nextOutput{0};
+        auto work = [&] {
+            std::vector<char> bytes;
+            for (size_t i; (i = nextInput++) < inputs.size();) {
+                const int fd = open(inputs[i].c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+                struct stat st;
+                if (fd < 0 || fstat(fd, &st) != 0) continue;
+                bytes.resize(size_t(st.st_size) + 1);
+                if (read(fd, bytes.data(), bytes.size()) < 0) state.SkipWithError("a read failed");
+                close(fd);
+            }
+            for (size_t o; (o = nextOutput++) < outputs.size();) {
+                const int fd = open(obj.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+                for (size_t left = outputs[o].second; left > 0;) {
+                    const ssize_t n = write(fd, text.data(), std::min(left, text.size()));
+                    if (n <= 0) break;
+                    left -= size_t(n);
+                }
+                if (linkat(fd, "", AT_FDCWD, (obj + "/" + outputs[o].first).c_str(), AT_EMPTY_PATH) != 0)
+                    state.SkipWithError("an output could not be named");
+                close(fd);
+            }
+        };
+        std::vector<std::thread> others;
+        for (int t = 1; t < state.range(0); ++t)
+            others.emplace_back(work);
+        work();
+        for (std::thread& t : others)
+            t.join();
+        workSeconds += bench::Seconds(start);
+        state.PauseTiming();
+        copySeconds += bench::BestCopySeconds(corpus.folder, "obj", "obj-copy");
+        state.ResumeTiming();
+    }
+    state.counters["copy_s"] = copySeconds / double(state.iterations());
+    state.counters["vs_copy"] = workSeconds / copySeconds;
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_Command, info, Shape::Small, std::vector<std::string>{"info"})
@@ -230,5 +304,7 @@ BENCHMARK_CAPTURE(BM_Command, real_gltf_all, Shape::Real, std::vector<std::strin
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(3);
+
+BENCHMARK(BM_FileWorkAlone)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(5);
 
 BENCHMARK_MAIN();
