@@ -682,5 +682,5 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         std::fputs(page.err.c_str(), stderr);
     }
-    return exitStatus;
+    ExitAtOnce(exitStatus);
 }

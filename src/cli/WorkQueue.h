@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -28,6 +29,19 @@ inline void ReuseFreedBuffers() {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 32 << 20); // the largest glibc takes; larger buffers are mapped
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+}
+
+// Ends the program with status once all it printed is out, without freeing what it holds: after a
+// run over a raw folder its caches (folder listings, the descriptors read, thousands of names)
+// took milliseconds to free one by one, and the system takes them back whole. Builds that look
+// for leaks end the usual way, so that their check still runs.
+[[noreturn]] inline void ExitAtOnce(int status) {
+    std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    std::exit(status);
+#else
+    std::_Exit(status);
 #endif
 }
 
