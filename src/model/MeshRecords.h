@@ -64,12 +64,31 @@ inline bool ReadTriangles(ByteReader& r, XmodelMesh& mesh, uint16_t triangleCoun
     return true;
 }
 
+// The largest of the indices (0 for none): eight at a time where the compiler offers vectors,
+// since every index of every mesh read passes here.
+inline uint16_t LargestIndex(const std::vector<uint16_t>& indices) {
+    size_t i = 0;
+    uint16_t largest = 0;
+#if defined(__GNUC__)
+    typedef uint16_t Eight __attribute__((vector_size(16)));
+    Eight most = {};
+    for (; i + 8 <= indices.size(); i += 8) {
+        Eight next;
+        std::memcpy(&next, indices.data() + i, sizeof next);
+        most = most > next ? most : next;
+    }
+    for (int k = 0; k < 8; ++k)
+        largest = most[k] > largest ? most[k] : largest;
+#endif
+    for (; i < indices.size(); ++i)
+        largest = indices[i] > largest ? indices[i] : largest;
+    return largest;
+}
+
 // Whether every index of the mesh's face lists names one of its vertices.
 inline bool IndicesWithinVertices(const XmodelMesh& mesh) {
-    const size_t vertexCount = mesh.vertices.size();
     for (const XmodelFaceList& list : mesh.faceLists)
-        for (uint16_t index : list.indices)
-            if (index >= vertexCount) return false;
+        if (!list.indices.empty() && LargestIndex(list.indices) >= mesh.vertices.size()) return false;
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "model/ByteReader.h"
+#include "model/MeshRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -81,4 +82,28 @@ TEST(ByteReader, ReadsDescriptorNamesThroughA62ByteWindow) {
         EXPECT_EQ(r.name62(), c.name);
         EXPECT_EQ(r.pos(), c.next);
     }
+}
+
+TEST(MeshRecords, AnIndexBeyondTheVerticesIsFoundWhereverItStands) {
+    // Lists are scanned eight indices at a time and the rest one by one: the largest index is
+    // put at every place of lists around those sizes.
+    for (size_t size : {1, 2, 7, 8, 9, 15, 16, 17, 33}) {
+        for (size_t at = 0; at < size; ++at) {
+            XmodelMesh mesh;
+            mesh.vertices.resize(40);
+            mesh.faceLists.resize(2); // the first list is empty, as a decoder may leave it
+            mesh.faceLists[1].indices.assign(size, 39);
+            EXPECT_TRUE(IndicesWithinVertices(mesh)) << size << " " << at;
+            mesh.faceLists[1].indices[at] = 40;
+            EXPECT_EQ(LargestIndex(mesh.faceLists[1].indices), 40) << size << " " << at;
+            EXPECT_FALSE(IndicesWithinVertices(mesh)) << size << " " << at;
+            mesh.faceLists[1].indices[at] = 65535;
+            EXPECT_FALSE(IndicesWithinVertices(mesh)) << size << " " << at;
+        }
+    }
+    XmodelMesh none; // no vertices: any index is beyond them, no index is fine
+    none.faceLists.resize(1);
+    EXPECT_TRUE(IndicesWithinVertices(none));
+    none.faceLists[0].indices = {0};
+    EXPECT_FALSE(IndicesWithinVertices(none));
 }
