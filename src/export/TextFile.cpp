@@ -120,13 +120,11 @@ Status TextFile::Open(const std::string& path, const std::unordered_set<std::str
     return {};
 }
 
-char* TextFile::Reserve(size_t n) {
-    if (used_ + n > capacity_) {
-        Flush();
-        if (n > capacity_) {
-            buffer_.reset(new char[n]);
-            capacity_ = n;
-        }
+char* TextFile::MakeRoom(size_t n) {
+    Flush();
+    if (n > capacity_) {
+        buffer_.reset(new char[n]);
+        capacity_ = n;
     }
     return buffer_.get() + used_;
 }

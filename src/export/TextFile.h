@@ -43,7 +43,7 @@ class TextFile {
     }
 
     // Room for n bytes written directly (line ends already CR LF); Advance to the end used.
-    char* Reserve(size_t n);
+    char* Reserve(size_t n) { return used_ + n <= capacity_ ? buffer_.get() + used_ : MakeRoom(n); }
     void Advance(char* end) { used_ = end - buffer_.get(); }
 
     // Writes what is left and puts the file in place. Fails on any write error since Open,
@@ -51,6 +51,8 @@ class TextFile {
     Status Commit();
 
   private:
+    // Reserve's work when the buffer is full: what it holds is written first.
+    char* MakeRoom(size_t n);
     bool Flush();
     // Writes size bytes at data to the file (nothing for a superseded one); false once failed.
     bool WriteThrough(const char* data, size_t size);
