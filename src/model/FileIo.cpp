@@ -190,6 +190,11 @@ void ForgetAssetListings() {
     if (Cache().scopes > 0) ++Cache().scopeRun; // and what each thread read lately
 }
 
+uint64_t LookupScopeRun() {
+    std::shared_lock guard(Cache().lock);
+    return Cache().scopes > 0 ? Cache().scopeRun : 0;
+}
+
 Result<std::shared_ptr<const std::vector<uint8_t>>> ReadSharedFile(const std::string& path,
                                                                    uint64_t maxSize) {
     ListingCache& cache = Cache();
@@ -228,12 +233,7 @@ struct RecentFiles {
 Result<std::shared_ptr<const std::vector<uint8_t>>> ReadRecentFile(const std::string& path,
                                                                    uint64_t maxSize) {
     thread_local RecentFiles recent;
-    uint64_t scopeRun = 0;
-    {
-        ListingCache& cache = Cache();
-        std::shared_lock guard(cache.lock);
-        if (cache.scopes > 0) scopeRun = cache.scopeRun;
-    }
+    const uint64_t scopeRun = LookupScopeRun();
     if (scopeRun != recent.scopeRun) { // another run (or none): what was kept may have changed
         recent.files.clear();
         recent.scopeRun = scopeRun;

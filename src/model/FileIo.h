@@ -49,6 +49,11 @@ class AssetLookupScope {
 // are now.
 void ForgetAssetListings();
 
+// The run of lookup scopes now open: 0 when none is, and another number once a first scope
+// opens again or the listings are forgotten. What a thread found out from files within one run
+// holds for the whole run.
+uint64_t LookupScopeRun();
+
 // ReadFileBytes for files that many models of a command share or that it reads more than once
 // (materials, descriptors): while a lookup scope is open, each path is read once and its bytes
 // kept, up to a bound on all bytes kept.

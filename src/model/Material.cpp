@@ -7,6 +7,8 @@
 #include "Reporter.h"
 #include "Text.h"
 
+#include <unordered_map>
+
 namespace corvane {
 
 namespace {
@@ -71,6 +73,15 @@ void ReadStateBits(std::span<const uint8_t> file, CMaterial& material) {
     material.cullsBackFaces = ((bits >> 14) & 0x3) == kCullBack;
 }
 
+// The materials a thread decoded whole in the current run of lookup scopes, by generation, tilde
+// setting and path: a raw folder's models name a few hundred materials thousands of times, and
+// within a run their files and the images folder are taken as they were first found.
+struct KnownMaterials {
+    static constexpr size_t kMost = 4096;
+    uint64_t scopeRun = 0;
+    std::unordered_map<std::string, CMaterial> byKey;
+};
+
 } // namespace
 
 std::string ResolveImageName(const std::string& imagesFolder, const std::string& imageName,
@@ -102,6 +113,20 @@ CMaterial::CMaterial(int version, const std::string& materialsFolder, const std:
         return;
     }
     std::string path = materialsFolder + materialName;
+    thread_local KnownMaterials known;
+    const uint64_t scopeRun = LookupScopeRun();
+    if (known.scopeRun != scopeRun) {
+        known.byKey.clear();
+        known.scopeRun = scopeRun;
+    }
+    std::string key;
+    if (scopeRun != 0) {
+        key = std::to_string(version) + (settings.convertTildes ? "~" : "") + "|" + path;
+        if (auto it = known.byKey.find(key); it != known.byKey.end()) {
+            *this = it->second; // its maps shared, not copied
+            return;
+        }
+    }
     const std::string found = ResolveAssetPath(path);
     auto file = ReadSharedFile(found);
     if (!file) {
@@ -110,10 +135,13 @@ CMaterial::CMaterial(int version, const std::string& materialsFolder, const std:
         return;
     }
     std::string imagesFolder = ReplaceAll(materialsFolder, "../materials/", "../images/");
-    Decode(**file, version, materialName, imagesFolder, settings);
+    // Only what decoded whole is kept: a damaged or missing file is said again each time.
+    if (Decode(**file, version, materialName, imagesFolder, settings) && scopeRun != 0 &&
+        known.byKey.size() < KnownMaterials::kMost)
+        known.byKey.emplace(std::move(key), *this);
 }
 
-void CMaterial::Decode(std::span<const uint8_t> file, int version, const std::string& listedName,
+bool CMaterial::Decode(std::span<const uint8_t> file, int version, const std::string& listedName,
                        const std::string& imagesFolder, const ModelSettings& settings) {
     ByteReader r(file);
     uint32_t nameOffset = r.u32();
@@ -130,7 +158,7 @@ void CMaterial::Decode(std::span<const uint8_t> file, int version, const std::st
         // the name the descriptor gave.
         name = listedName;
         settings.report().Diagnostic("The material file " + listedName + " is damaged.\n");
-        return;
+        return false;
     }
     name = NameAt(file, nameOffset);
     if (GenerationOrNone(version).materialStateBits) ReadStateBits(file, *this);
@@ -150,6 +178,7 @@ void CMaterial::Decode(std::span<const uint8_t> file, int version, const std::st
     if (maps["ColorMap"].empty() && maps["colorMap"].empty())
         maps["ColorMap"] =
             ResolveImageName(imagesFolder, NameAt(file, fallbackOffset), settings.convertTildes);
+    return true;
 }
 
 std::string CMaterial::GetMap(int kind) const {

@@ -62,8 +62,9 @@ class CMaterial {
     double alphaCutoff = 0;      // Mask: the least alpha (0 to 1) that is drawn
     bool cullsBackFaces = false; // only the front faces are drawn
 
-    // Fills the material from the bytes of its file (the constructor's work after reading it).
-    void Decode(std::span<const uint8_t> file, int version, const std::string& listedName,
+    // Fills the material from the bytes of its file (the constructor's work after reading it);
+    // false when the file is damaged (and said to be).
+    bool Decode(std::span<const uint8_t> file, int version, const std::string& listedName,
                 const std::string& imagesFolder, const ModelSettings& settings);
 };
 

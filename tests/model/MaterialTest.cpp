@@ -1,10 +1,12 @@
 #include "TestSupport.h"
 
+#include "model/FileIo.h"
 #include "model/Material.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 using namespace corvane;
 using fixture::Material;
@@ -213,4 +215,57 @@ TEST(Material, OtherGenerationsAndDamagedFilesKeepOpaqueAndTwoSided) {
         EXPECT_FALSE(m.cullsBackFaces) << c.what;
         EXPECT_EQ(m.name, c.name) << c.what;
     }
+}
+
+TEST(Material, WithinALookupScopeAThreadDecodesAMaterialOnce) {
+    // Within a run of lookup scopes a thread decodes each material file once, for each
+    // generation and tilde setting: what it gives is what the scope's kept files and listings
+    // give, a change is seen after ForgetAssetListings and at once outside any scope, and a
+    // damaged file is said to be damaged each time.
+    ScratchFolder dir;
+    const std::string folder = dir / "xmodel/../materials/";
+    std::filesystem::create_directories(dir / "xmodel");
+    test::WriteText(dir / "images/a_b.dds", "");
+    auto write = [&](const std::string& image) {
+        fixture::WriteFile(dir / "materials/mtl_a",
+                           fixture::MaterialFile({"mtl_a", {{"colorMap", image}}, ""}));
+    };
+    test::CapturingReporter reporter;
+    ModelSettings settings;
+    settings.reporter = &reporter;
+    auto colourMap = [&](int version = 25) {
+        return CMaterial(version, folder, "mtl_a", settings).GetColorMap();
+    };
+
+    write("first");
+    EXPECT_EQ(colourMap(), "first.iwi");
+    write("a~b");
+    EXPECT_EQ(colourMap(), "a_b.dds"); // no scope: read each time
+    const std::string asVersion20 = colourMap(20);
+    {
+        AssetLookupScope scope;
+        for (int time = 0; time < 2; ++time) {
+            EXPECT_EQ(colourMap(), "a_b.dds");
+            EXPECT_EQ(colourMap(20), asVersion20);
+            settings.convertTildes = false;
+            EXPECT_EQ(colourMap(), "a~b.iwi");
+            settings.convertTildes = true;
+        }
+        std::string otherThread;
+        std::thread([&] { otherThread = colourMap(); }).join();
+        EXPECT_EQ(otherThread, "a_b.dds");
+
+        write("third");
+        ForgetAssetListings();
+        EXPECT_EQ(colourMap(), "third.iwi");
+        EXPECT_EQ(colourMap(), "third.iwi");
+
+        fixture::WriteFile(dir / "materials/mtl_a", std::vector<uint8_t>(8, 0xff));
+        ForgetAssetListings();
+        for (int time = 0; time < 2; ++time)
+            EXPECT_EQ(colourMap(), "");
+        EXPECT_EQ(reporter.diagnostics, std::vector<std::string>(2, "The material file mtl_a is damaged.\n"));
+    }
+    write("fourth");
+    EXPECT_EQ(colourMap(), "fourth.iwi");
 }
