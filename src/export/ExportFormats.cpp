@@ -2,12 +2,19 @@
 
 #include "FormatWriters.h"
 
+#include "ExportOutput.h"
+
 #include "model/FileIo.h"
 #include "model/Generation.h"
 #include "model/ModelFactory.h"
+#include "model/Xmodel.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <typeinfo>
+#include <vector>
 
 namespace corvane {
 
@@ -31,6 +38,72 @@ Result<std::unique_ptr<CXmodel>> LoadModel(int versionByte, const std::string& x
     return model;
 }
 
+// What the LODs a thread loaded lately in the current run of lookup scopes were loaded with: the
+// model's class and settings, the mesh file and the skeleton its meshes were put on. Loading
+// another model's LOD with the same gives the same meshes.
+struct LoadedLod {
+    const std::type_info* modelClass = nullptr;
+    bool placeRigidMeshes = false;
+    std::string meshPath;
+    XmodelSkeleton skeleton;
+};
+struct LoadedLately {
+    static constexpr size_t kCount = 8; // the LODs of a few models
+    uint64_t scopeRun = 0;
+    std::vector<LoadedLod> lods; // newest last
+};
+thread_local LoadedLately loadedLately;
+
+bool SameBones(const XmodelSkeleton& a, const XmodelSkeleton& b) {
+    if (a.boneCount != b.boneCount || a.rootCount != b.rootCount || a.bones.size() != b.bones.size())
+        return false;
+    for (size_t i = 0; i < a.bones.size(); ++i) {
+        const XmodelBone& x = a.bones[i];
+        const XmodelBone& y = b.bones[i];
+        if (x.parent != y.parent || x.name != y.name ||
+            std::memcmp(x.position, y.position, sizeof x.position) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The record of the LOD as it would be loaded now; no mesh path for a LOD that cannot be.
+LoadedLod RecordOf(const CXmodel& model, int lod) {
+    if (!model.isOpen || lod < 0 || lod >= model.lodCount || lod >= static_cast<int>(model.lods.size()))
+        return {};
+    return {&typeid(model),
+            model.settings().placeRigidMeshes,
+            SurfsFolder(model) + "/" + model.lods[lod].meshFileName,
+            {}};
+}
+
+// Whether this thread loaded the same LOD lately, successfully, for this model or another.
+bool WasLoadedLately(const CXmodel& model, int lod) {
+    const uint64_t scopeRun = LookupScopeRun();
+    if (scopeRun == 0 || loadedLately.scopeRun != scopeRun) return false;
+    const LoadedLod now = RecordOf(model, lod);
+    if (now.meshPath.empty()) return false;
+    for (const LoadedLod& loaded : loadedLately.lods)
+        if (loaded.modelClass == now.modelClass && loaded.placeRigidMeshes == now.placeRigidMeshes &&
+            loaded.meshPath == now.meshPath && SameBones(loaded.skeleton, model.skeleton))
+            return true;
+    return false;
+}
+
+void RememberLoaded(const CXmodel& model, int lod) {
+    const uint64_t scopeRun = LookupScopeRun();
+    if (scopeRun == 0) return;
+    if (loadedLately.scopeRun != scopeRun) {
+        loadedLately.lods.clear();
+        loadedLately.scopeRun = scopeRun;
+    }
+    LoadedLod record = RecordOf(model, lod);
+    if (record.meshPath.empty()) return;
+    record.skeleton = model.skeleton;
+    if (loadedLately.lods.size() == LoadedLately::kCount) loadedLately.lods.erase(loadedLately.lods.begin());
+    loadedLately.lods.push_back(std::move(record));
+}
+
 // Loads the LOD and joins the attached models' meshes onto it.
 bool LoadLod(LodWork& work, int lod) {
     Status loaded = work.model.LoadSurfaces(lod, false);
@@ -38,9 +111,24 @@ bool LoadLod(LodWork& work, int lod) {
         work.failures.AddLodFailure(lod, loaded);
         return false;
     }
+    RememberLoaded(work.model, lod);
     for (AttachedModel& attached : work.attached)
         work.failures.Add(JoinLod(work.model, lod, attached));
     return true;
+}
+
+// Loads the LOD unless every file it would give is one a later model of the run writes again,
+// and this thread has just loaded the same LOD (the camouflage variants of one model, run last
+// to first): its files are then only reported, and all the load would tell is that it loads.
+bool LoadLodUnlessOnlyReported(LodWork& work, int lod, std::initializer_list<const char*> extensions) {
+    const auto* writtenLater = work.exporter.settings().writtenLater;
+    bool onlyReported = writtenLater && work.attached.empty() && WasLoadedLately(work.model, lod);
+    for (const char* extension : extensions) {
+        if (!onlyReported) break;
+        onlyReported =
+            writtenLater->count(ObjFolder(work.model) + work.model.lods[lod].meshFileName + extension);
+    }
+    return onlyReported || LoadLod(work, lod);
 }
 
 // OBJ: how a LOD that fails is handled is the generation's.
@@ -64,7 +152,7 @@ LodStep WriteObjLod(LodWork& work, int lod) {
     case ObjLodPolicy::StopAtFailed:
         break;
     }
-    if (!LoadLod(work, lod)) return LodStep::Stop;
+    if (!LoadLodUnlessOnlyReported(work, lod, {".mtl", ".obj"})) return LodStep::Stop;
     failures.Add(model.WriteMtl(lod));
     failures.Add(model.WriteObj(lod, model.loadedMeshes));
     return LodStep::Next;

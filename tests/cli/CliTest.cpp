@@ -215,6 +215,49 @@ TEST(Cli, DescriptorsSharingMeshFilesGiveWhatOneAtATimeGives) {
     }
 }
 
+TEST(Cli, AModelSharingAMeshFileFailsAsItDoesAlone) {
+    // A model's LOD files that a later model of the run writes again are only reported; the LOD
+    // is still loaded unless the same mesh file was just loaded onto the same skeleton. Three
+    // models of skeletons of their own share their second LOD's mesh, rigid on a bone that one
+    // of them lacks and that another has in another place: given in any order, each gives what
+    // it gives alone, and the one that lacks the bone fails as it does alone.
+    ScratchFolder dir;
+    fixture::Model whole = test::SmallModel("whole");
+    whole.skeleton.bones = {{"tag_origin"}, {"j_a", 0, {1, 0, 0}}, {"j_b", 1, {0, 2, 0}}};
+    fixture::Model moved = whole;
+    moved.name = "moved";
+    moved.skeleton.bones[2].offset = {0, 3, 0};
+    fixture::Model lacking = test::SmallModel("lacking");
+    for (fixture::Model* model : {&whole, &moved, &lacking}) {
+        model->lods = {{100, model->name + "_lod0", {"mtl_a"}, {fixture::RigidTriangle(0)}},
+                       {200, "shared", {"mtl_a"}, {fixture::RigidTriangle(2)}}};
+        fixture::WriteModel(dir.path(), *model);
+    }
+    for (const std::vector<std::string>& order :
+         {std::vector<std::string>{"xmodel/lacking", "xmodel/moved", "xmodel/whole"},
+          std::vector<std::string>{"xmodel/moved", "xmodel/whole", "xmodel/lacking", "xmodel/whole"}}) {
+        std::string out, err;
+        int status = 0;
+        std::filesystem::remove_all(dir / "obj");
+        for (const std::string& descriptor : order) {
+            test::CliRun one = RunCli({"obj", "--all", "--place-rigid", descriptor}, dir.path());
+            EXPECT_EQ(one.status, descriptor == "xmodel/lacking" ? 1 : 0) << descriptor << "\n" << one.err;
+            out += one.out;
+            err += one.err;
+            status = std::max(status, one.status);
+        }
+        const auto oneAtATime = Snapshot(dir / "obj");
+        std::filesystem::remove_all(dir / "obj");
+        std::vector<std::string> args = {"obj", "--all", "--place-rigid"};
+        args.insert(args.end(), order.begin(), order.end());
+        test::CliRun together = RunCli(args, dir.path());
+        EXPECT_EQ(together.status, status);
+        EXPECT_EQ(together.out, out);
+        EXPECT_EQ(together.err, err);
+        EXPECT_EQ(Snapshot(dir / "obj"), oneAtATime);
+    }
+}
+
 // Mounting takes root. Without it, the test runs again in a user namespace of its own, where
 // it has root's rights over its own mounts; where the kernel allows none, *skip says why, and
 // the test skips (a skip the test run reports, and fails on unless skips are allowed).
