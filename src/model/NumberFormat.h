@@ -26,6 +26,18 @@ inline constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
+// "000" to "999", each in four bytes (the fourth unused), for six decimals in two lookups.
+struct DigitTriples {
+    char text[1000][4];
+    constexpr DigitTriples() : text{} {
+        for (int i = 0; i < 1000; ++i) {
+            text[i][0] = static_cast<char>('0' + i / 100);
+            text[i][1] = static_cast<char>('0' + i / 10 % 10);
+            text[i][2] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+inline constexpr DigitTriples kDigitTriples;
 // The whole part of a number, 100 or more: kept out of line, as FormatFixedTo writes whole
 // parts below 10,000 itself.
 char* WriteWholeFrom100(char* out, uint32_t whole);
@@ -70,9 +82,13 @@ template <int D> inline char* FormatFixedTo(char* out, double value) {
             }
             *out++ = '.';
             if constexpr (D == 6) {
-                std::memcpy(out, pairs + 2 * (part / 10000), 2);
-                std::memcpy(out + 2, pairs + 2 * (part / 100 % 100), 2);
-                std::memcpy(out + 4, pairs + 2 * (part % 100), 2);
+                // Two triples; the first written with its unused fourth byte, which the second
+                // then covers, so nothing is written past the number.
+                const uint32_t high = part / 1000;
+                const char* low = number_detail::kDigitTriples.text[part - high * 1000];
+                std::memcpy(out, number_detail::kDigitTriples.text[high], 4);
+                std::memcpy(out + 3, low, 2);
+                out[5] = low[2];
             } else {
                 std::memcpy(out, pairs + 2 * (part / 100), 2);
                 std::memcpy(out + 2, pairs + 2 * (part % 100), 2);
