@@ -36,9 +36,17 @@ inline void ReuseFreedBuffers() {
 // run over a raw folder its caches (folder listings, the descriptors read, thousands of names)
 // took milliseconds to free one by one, and the system takes them back whole. Builds that look
 // for leaks end the usual way, so that their check still runs.
+#if defined(__has_feature) // Clang names its sanitizers so, GCC with macros
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define CORVANE_LEAK_CHECKED_BUILD 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CORVANE_LEAK_CHECKED_BUILD 1
+#endif
 [[noreturn]] inline void ExitAtOnce(int status) {
     std::fflush(nullptr);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(CORVANE_LEAK_CHECKED_BUILD)
     std::exit(status);
 #else
     std::_Exit(status);
