@@ -47,12 +47,8 @@ struct LoadedLod {
     std::string meshPath;
     XmodelSkeleton skeleton;
 };
-struct LoadedLately {
-    static constexpr size_t kCount = 8; // the LODs of a few models
-    uint64_t scopeRun = 0;
-    std::vector<LoadedLod> lods; // newest last
-};
-thread_local LoadedLately loadedLately;
+constexpr size_t kLodsLoadedLately = 8;                       // the LODs of a few models
+thread_local KeptForRun<std::vector<LoadedLod>> loadedLately; // newest last
 
 bool SameBones(const XmodelSkeleton& a, const XmodelSkeleton& b) {
     if (a.boneCount != b.boneCount || a.rootCount != b.rootCount || a.bones.size() != b.bones.size())
@@ -67,7 +63,8 @@ bool SameBones(const XmodelSkeleton& a, const XmodelSkeleton& b) {
     return true;
 }
 
-// The record of the LOD as it would be loaded now; no mesh path for a LOD that cannot be.
+// The record of the LOD as it would be loaded now, skeleton aside; no mesh path for a LOD that
+// cannot be.
 LoadedLod RecordOf(const CXmodel& model, int lod) {
     if (!model.isOpen || lod < 0 || lod >= model.lodCount || lod >= static_cast<int>(model.lods.size()))
         return {};
@@ -79,11 +76,11 @@ LoadedLod RecordOf(const CXmodel& model, int lod) {
 
 // Whether this thread loaded the same LOD lately, successfully, for this model or another.
 bool WasLoadedLately(const CXmodel& model, int lod) {
-    const uint64_t scopeRun = LookupScopeRun();
-    if (scopeRun == 0 || loadedLately.scopeRun != scopeRun) return false;
+    const std::vector<LoadedLod>* lods = loadedLately.Now();
+    if (!lods) return false;
     const LoadedLod now = RecordOf(model, lod);
     if (now.meshPath.empty()) return false;
-    for (const LoadedLod& loaded : loadedLately.lods)
+    for (const LoadedLod& loaded : *lods)
         if (loaded.modelClass == now.modelClass && loaded.placeRigidMeshes == now.placeRigidMeshes &&
             loaded.meshPath == now.meshPath && SameBones(loaded.skeleton, model.skeleton))
             return true;
@@ -91,17 +88,13 @@ bool WasLoadedLately(const CXmodel& model, int lod) {
 }
 
 void RememberLoaded(const CXmodel& model, int lod) {
-    const uint64_t scopeRun = LookupScopeRun();
-    if (scopeRun == 0) return;
-    if (loadedLately.scopeRun != scopeRun) {
-        loadedLately.lods.clear();
-        loadedLately.scopeRun = scopeRun;
-    }
+    std::vector<LoadedLod>* lods = loadedLately.Now();
+    if (!lods) return;
     LoadedLod record = RecordOf(model, lod);
     if (record.meshPath.empty()) return;
     record.skeleton = model.skeleton;
-    if (loadedLately.lods.size() == LoadedLately::kCount) loadedLately.lods.erase(loadedLately.lods.begin());
-    loadedLately.lods.push_back(std::move(record));
+    if (lods->size() == kLodsLoadedLately) lods->erase(lods->begin());
+    lods->push_back(std::move(record));
 }
 
 // Loads the LOD and joins the attached models' meshes onto it.
@@ -122,13 +115,13 @@ bool LoadLod(LodWork& work, int lod) {
 // to first): its files are then only reported, and all the load would tell is that it loads.
 bool LoadLodUnlessOnlyReported(LodWork& work, int lod, std::initializer_list<const char*> extensions) {
     const auto* writtenLater = work.exporter.settings().writtenLater;
-    bool onlyReported = writtenLater && work.attached.empty() && WasLoadedLately(work.model, lod);
-    for (const char* extension : extensions) {
-        if (!onlyReported) break;
+    bool onlyReported =
+        writtenLater && work.attached.empty() && lod >= 0 && lod < static_cast<int>(work.model.lods.size());
+    for (const char* extension : extensions)
         onlyReported =
-            writtenLater->count(ObjFolder(work.model) + work.model.lods[lod].meshFileName + extension);
-    }
-    return onlyReported || LoadLod(work, lod);
+            onlyReported &&
+            writtenLater->count(OutputPath(work.model, work.model.lods[lod].meshFileName, extension));
+    return (onlyReported && WasLoadedLately(work.model, lod)) || LoadLod(work, lod);
 }
 
 // OBJ: how a LOD that fails is handled is the generation's.

@@ -7,11 +7,15 @@
 
 namespace corvane {
 
+std::string OutputPath(const CXmodel& model, const std::string& name, const char* extension) {
+    return ObjFolder(model) + name + extension;
+}
+
 Status OpenOutput(TextFile& out, const ExportSettings& settings, const CXmodel& model,
                   const std::string& name, const char* extension) {
     if (!IsSafeOutputName(name))
         return Fail("Not written: the name \"" + name + extension + "\" would lead outside the obj folder.");
-    return out.Open(ObjFolder(model) + name + extension, settings.writtenLater);
+    return out.Open(OutputPath(model, name, extension), settings.writtenLater);
 }
 
 Status OpenLodOutput(TextFile& out, const ExportSettings& settings, const CXmodel& model, int lod,

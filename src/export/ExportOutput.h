@@ -53,6 +53,9 @@ struct ExportSettings {
     Reporter& report() const { return reporter ? *reporter : SilentReporter(); }
 };
 
+// The path of the output named name in the model's obj folder, as OpenOutput opens it (and as
+// writtenLater holds it).
+std::string OutputPath(const CXmodel& model, const std::string& name, const char* extension);
 // Opens the output named name in the model's obj folder; fails (and nothing is written) when
 // the name would lead outside the folder or the file cannot be created.
 Status OpenOutput(TextFile& out, const ExportSettings& settings, const CXmodel& model,

@@ -218,41 +218,29 @@ Result<std::shared_ptr<const std::vector<uint8_t>>> ReadSharedFile(const std::st
     return shared;
 }
 
-namespace {
-
-// The files a thread read last in one run of lookup scopes, newest last.
-struct RecentFiles {
-    static constexpr size_t kCount = 8;
-    static constexpr uint64_t kBytes = uint64_t(64) << 20;
-    uint64_t scopeRun = 0;
-    std::vector<std::pair<std::string, std::shared_ptr<const std::vector<uint8_t>>>> files;
-};
-
-} // namespace
-
 Result<std::shared_ptr<const std::vector<uint8_t>>> ReadRecentFile(const std::string& path,
                                                                    uint64_t maxSize) {
-    thread_local RecentFiles recent;
-    const uint64_t scopeRun = LookupScopeRun();
-    if (scopeRun != recent.scopeRun) { // another run (or none): what was kept may have changed
-        recent.files.clear();
-        recent.scopeRun = scopeRun;
-    }
-    if (scopeRun != 0)
-        for (const auto& [name, bytes] : recent.files)
+    // The files the thread read last in this run of lookup scopes, newest last, and their bounds.
+    using Files = std::vector<std::pair<std::string, std::shared_ptr<const std::vector<uint8_t>>>>;
+    constexpr size_t kCount = 8;
+    constexpr uint64_t kBytes = uint64_t(64) << 20;
+    thread_local KeptForRun<Files> recent;
+    Files* files = recent.Now();
+    if (files)
+        for (const auto& [name, bytes] : *files)
             if (name == path && bytes->size() <= maxSize) return bytes;
     auto bytes = ReadFileBytes(path, maxSize);
     if (!bytes) return Fail(bytes.error());
     auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(*bytes));
-    if (scopeRun == 0 || shared->size() > RecentFiles::kBytes) return shared;
-    std::erase_if(recent.files, [&](const auto& file) { return file.first == path; });
-    recent.files.emplace_back(path, shared);
+    if (!files || shared->size() > kBytes) return shared;
+    std::erase_if(*files, [&](const auto& file) { return file.first == path; });
+    files->emplace_back(path, shared);
     uint64_t kept = 0;
-    for (const auto& file : recent.files)
+    for (const auto& file : *files)
         kept += file.second->size();
-    while (recent.files.size() > RecentFiles::kCount || kept > RecentFiles::kBytes) {
-        kept -= recent.files.front().second->size();
-        recent.files.erase(recent.files.begin());
+    while (files->size() > kCount || kept > kBytes) {
+        kept -= files->front().second->size();
+        files->erase(files->begin());
     }
     return shared;
 }

@@ -54,6 +54,25 @@ void ForgetAssetListings();
 // holds for the whole run.
 uint64_t LookupScopeRun();
 
+// What a thread keeps of what it found out from files within one run of lookup scopes: emptied
+// when another run begins, and nothing is kept outside a run.
+template <typename Kept> class KeptForRun {
+  public:
+    // The things kept in the run now open; null when no lookup scope is open.
+    Kept* Now() {
+        const uint64_t run = LookupScopeRun();
+        if (run != run_) {
+            kept_ = Kept();
+            run_ = run;
+        }
+        return run != 0 ? &kept_ : nullptr;
+    }
+
+  private:
+    uint64_t run_ = 0;
+    Kept kept_;
+};
+
 // ReadFileBytes for files that many models of a command share or that it reads more than once
 // (materials, descriptors): while a lookup scope is open, each path is read once and its bytes
 // kept, up to a bound on all bytes kept.

@@ -74,13 +74,11 @@ void ReadStateBits(std::span<const uint8_t> file, CMaterial& material) {
 }
 
 // The materials a thread decoded whole in the current run of lookup scopes, by generation, tilde
-// setting and path: a raw folder's models name a few hundred materials thousands of times, and
-// within a run their files and the images folder are taken as they were first found.
-struct KnownMaterials {
-    static constexpr size_t kMost = 4096;
-    uint64_t scopeRun = 0;
-    std::unordered_map<std::string, CMaterial> byKey;
-};
+// setting and path (at most kMostKnownMaterials): a raw folder's models name a few hundred
+// materials thousands of times, and within a run their files and the images folder are taken
+// as they were first found.
+using KnownMaterials = std::unordered_map<std::string, CMaterial>;
+constexpr size_t kMostKnownMaterials = 4096;
 
 } // namespace
 
@@ -113,16 +111,12 @@ CMaterial::CMaterial(int version, const std::string& materialsFolder, const std:
         return;
     }
     std::string path = materialsFolder + materialName;
-    thread_local KnownMaterials known;
-    const uint64_t scopeRun = LookupScopeRun();
-    if (known.scopeRun != scopeRun) {
-        known.byKey.clear();
-        known.scopeRun = scopeRun;
-    }
+    thread_local KeptForRun<KnownMaterials> kept;
+    KnownMaterials* known = kept.Now();
     std::string key;
-    if (scopeRun != 0) {
+    if (known) {
         key = std::to_string(version) + (settings.convertTildes ? "~" : "") + "|" + path;
-        if (auto it = known.byKey.find(key); it != known.byKey.end()) {
+        if (auto it = known->find(key); it != known->end()) {
             *this = it->second; // its maps shared, not copied
             return;
         }
@@ -136,9 +130,9 @@ CMaterial::CMaterial(int version, const std::string& materialsFolder, const std:
     }
     std::string imagesFolder = ReplaceAll(materialsFolder, "../materials/", "../images/");
     // Only what decoded whole is kept: a damaged or missing file is said again each time.
-    if (Decode(**file, version, materialName, imagesFolder, settings) && scopeRun != 0 &&
-        known.byKey.size() < KnownMaterials::kMost)
-        known.byKey.emplace(std::move(key), *this);
+    if (Decode(**file, version, materialName, imagesFolder, settings) && known &&
+        known->size() < kMostKnownMaterials)
+        known->emplace(std::move(key), *this);
 }
 
 bool CMaterial::Decode(std::span<const uint8_t> file, int version, const std::string& listedName,

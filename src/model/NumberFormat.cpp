@@ -97,20 +97,6 @@ char* WriteBigInteger(char* out, uint64_t m, int shift) {
 
 } // namespace
 
-char* number_detail::WriteWholeFrom100(char* out, uint32_t whole) {
-    if (whole < 1000) {
-        *out++ = static_cast<char>('0' + whole / 100);
-        std::memcpy(out, kDigitPairs + 2 * (whole % 100), 2);
-        return out + 2;
-    }
-    if (whole < 10000) {
-        std::memcpy(out, kDigitPairs + 2 * (whole / 100), 2);
-        std::memcpy(out + 2, kDigitPairs + 2 * (whole % 100), 2);
-        return out + 4;
-    }
-    return WriteUnsigned(out, whole);
-}
-
 char* FormatInteger(char* out, long long value) {
     if (value < 0) {
         *out++ = '-';

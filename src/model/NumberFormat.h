@@ -38,9 +38,6 @@ struct DigitTriples {
     }
 };
 inline constexpr DigitTriples kDigitTriples;
-// The whole part of a number, 100 or more: kept out of line, as FormatFixedTo writes whole
-// parts below 10,000 itself.
-char* WriteWholeFrom100(char* out, uint32_t whole);
 } // namespace number_detail
 
 // FormatFixed(out, value, D) for D of 4 or 6, inlined where a writer's numbers all have D
@@ -78,7 +75,7 @@ template <int D> inline char* FormatFixedTo(char* out, double value) {
                 std::memcpy(out, &text, 4);
                 out += digits;
             } else {
-                out = number_detail::WriteWholeFrom100(out, whole);
+                out = FormatInteger(out, whole); // 10,000 and more: rare, and out of line
             }
             *out++ = '.';
             if constexpr (D == 6) {
