@@ -1,5 +1,7 @@
-// Compiled animations of any content: decoded, and what decodes played on a small skeleton that
-// has its first part, at every frame and between frames.
+// Compiled animations of any content, of every version read (14: no kind byte, whole
+// translations; 17 and 19): decoded, and what decodes played on a small skeleton that has its
+// first part, at every frame and between frames. The seeds should hold real files of each
+// version: a mutation seldom turns one version's layout into another's.
 #include "xanim/AnimPose.h"
 #include "xanim/XAnim.h"
 

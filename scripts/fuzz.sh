@@ -13,13 +13,13 @@ trap 'rm -rf "$work"' EXIT
 real="$root/../shared/realdata"
 seeds_for() {
   case "$1" in
-    fuzz_descriptor) echo "$work/sample/xmodel $real/cod4/xmodel" ;;
+    fuzz_descriptor) echo "$work/sample/xmodel $real/cod4/xmodel $real/waw/xmodel" ;;
     fuzz_skeleton) echo "$work/sample/xmodelparts $real/cod4/xmodelparts" ;;
     fuzz_mesh|fuzz_export) echo "$work/sample/xmodelsurfs $real/cod4/xmodelsurfs" ;;
     fuzz_material) echo "$work/sample/materials $real/cod4/materials" ;;
-    fuzz_iwi) echo "$real/iwi" ;;
+    fuzz_iwi) echo "$real/iwi $real/cod2/images $real/waw/images $real/bo1/images" ;;
     fuzz_xmodel_export) echo "$real/model_export" ;;
-    fuzz_xanim) echo "$real/cod4-anim/xanim" ;;
+    fuzz_xanim) echo "$real/cod4-anim/xanim $real/uo/xanim $real/cod2/xanim $real/bo1/xanim" ;;
     fuzz_texture) echo "$work/seeds-texture" ;;
     fuzz_viewer) echo "$real/iwi $work/sample/images" ;;
     fuzz_cod2|fuzz_codbo|fuzz_uo) echo "$work/seeds-$1" ;;

@@ -3,7 +3,8 @@
 // Writes a small working folder to try the suite on: a version 25 model "sample_lamp" with two
 // LODs, each with a rigid textured mesh (the base) and a weighted mesh (the arm) on a skeleton
 // of four bones, its materials with colour, normal and specular maps, converted DDS images, and
-// an item list; and the same lamp as a version 20 (CoD2), 62 (CoD BO) and 14 (CoD:UO) model.
+// an item list; and the same lamp as a version 20 (CoD2), 62 (CoD BO) and 14 (CoD:UO) model and
+// as CoD5 writes version 25.
 
 #include "fixture/ModelFiles.h"
 
@@ -109,6 +110,41 @@ Mesh AsStrips(Mesh mesh) {
     return mesh;
 }
 
+// A quaternion (x, y, z, w) and what it does.
+using Quaternion = std::array<double, 4>;
+Quaternion Multiply(const Quaternion& a, const Quaternion& b) {
+    return {a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1],
+            a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
+            a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3],
+            a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
+}
+std::array<float, 3> Rotate(const Quaternion& q, const std::array<double, 3>& v) {
+    const Quaternion turned = Multiply(Multiply(q, {v[0], v[1], v[2], 0}), {-q[0], -q[1], -q[2], q[3]});
+    return {float(turned[0]), float(turned[1]), float(turned[2])};
+}
+
+// Where each bone stands in the bind pose: its rotation chained down the skeleton (w the
+// positive rest of the stored x, y, z) and its position.
+struct BonePose {
+    Quaternion rotation{0, 0, 0, 1};
+    std::array<double, 3> position{};
+};
+std::vector<BonePose> BindPose(const Skeleton& skeleton) {
+    std::vector<BonePose> poses(skeleton.bones.size());
+    for (size_t b = skeleton.roots; b < poses.size(); ++b) {
+        const Bone& bone = skeleton.bones[b];
+        Quaternion own{bone.rotation[0] / 32767.0, bone.rotation[1] / 32767.0, bone.rotation[2] / 32767.0, 0};
+        own[3] = std::sqrt(std::fabs(1 - own[0] * own[0] - own[1] * own[1] - own[2] * own[2]));
+        const BonePose& parent = poses[bone.parent];
+        poses[b].rotation = Multiply(parent.rotation, own);
+        const std::array<float, 3> offset =
+            Rotate(parent.rotation, {bone.offset[0], bone.offset[1], bone.offset[2]});
+        for (int c = 0; c < 3; ++c)
+            poses[b].position[c] = parent.position[c] + offset[c];
+    }
+    return poses;
+}
+
 // The lamp of version 25 written in another generation's files.
 void WriteOtherGeneration(const std::string& folder, Model model, int version, const std::string& name) {
     model.version = version;
@@ -125,13 +161,27 @@ void WriteOtherGeneration(const std::string& folder, Model model, int version, c
         for (int c = 0; c < 3; ++c)
             bonePositions[b][c] =
                 model.skeleton.bones[b].offset[c] + bonePositions[model.skeleton.bones[b].parent][c];
+    const std::vector<BonePose> poses = BindPose(model.skeleton);
     for (size_t i = 0; i < model.lods.size(); ++i) {
         Lod& lod = model.lods[i];
-        if (version == 14 || version == 20)
+        if (version == 20)
             for (Mesh& mesh : lod.meshes)
                 for (Vertex& v : mesh.vertices)
                     for (int c = 0; c < 3; ++c)
                         v.position[c] -= bonePositions[mesh.rigid() ? mesh.ownerBone() : v.bone][c];
+        // Version 14 stores them in the bone's own frame: moved and turned with it (the lamp's
+        // upper arm is turned).
+        if (version == 14)
+            for (Mesh& mesh : lod.meshes)
+                for (Vertex& v : mesh.vertices) {
+                    const BonePose& pose = poses[mesh.rigid() ? mesh.ownerBone() : v.bone];
+                    const Quaternion back{-pose.rotation[0], -pose.rotation[1], -pose.rotation[2],
+                                          pose.rotation[3]};
+                    v.position =
+                        Rotate(back, {v.position[0] - pose.position[0], v.position[1] - pose.position[1],
+                                      v.position[2] - pose.position[2]});
+                    v.normal = Rotate(back, {v.normal[0], v.normal[1], v.normal[2]});
+                }
         lod.meshFileName = name + "_lod" + std::to_string(i);
         if (version == 20)
             for (std::string& material : lod.materials)
@@ -198,6 +248,14 @@ void WriteSample(const std::string& folder) {
     WriteOtherGeneration(folder, model, 20, "sample_lamp_cod2");
     WriteOtherGeneration(folder, model, 62, "sample_lamp_bo");
     WriteOtherGeneration(folder, model, 14, "sample_lamp_uo");
+    // The lamp as CoD5 writes version 25: one name more in the descriptor, nothing to say so.
+    Model cod5 = model;
+    cod5.name = "sample_lamp_cod5";
+    cod5.cod5 = true;
+    cod5.physicsConstraints = "lamp_hinge";
+    for (size_t i = 0; i < cod5.lods.size(); ++i)
+        cod5.lods[i].meshFileName = cod5.name + "_lod" + std::to_string(i);
+    WriteModel(folder, cod5);
     // Version 20 material files have a layout of their own: the CoD2 lamp gets copies.
     for (Material material : materials) {
         material.version = 20;

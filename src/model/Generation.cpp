@@ -44,7 +44,8 @@ const Generation kGenerations[] = {
     {
         .version = kVersionUO, .name = "UO", .games = "CoD and CoD:UO",
         .lodSlots = 3, .triangleStrips = true, .hitBoxesInSkeleton = true, .materialsAreSkins = true,
-        .hasPhysics = false, .hasBoSpecific = false, .materialUnusedBytes = 40, .materialStateBits = false,
+        .hasPhysics = false, .hasBoSpecific = false,
+        .materialUnusedBytes = 40, .materialStateBitsOffset = 0,
         .archivePrefix = "pak", .archiveSuffix = ".pk3", .hasRawFolder = false,
         .gameKey = "CoD", .cod5GameKey = nullptr,
         .exportsMaya = false, .exportsX = false, .mayaBindKeepsRotation = false,
@@ -56,7 +57,8 @@ const Generation kGenerations[] = {
     {
         .version = kVersionCoD2, .name = "CoD2", .games = "CoD2",
         .lodSlots = 4, .triangleStrips = false, .hitBoxesInSkeleton = false, .materialsAreSkins = false,
-        .hasPhysics = false, .hasBoSpecific = false, .materialUnusedBytes = 44, .materialStateBits = false,
+        .hasPhysics = false, .hasBoSpecific = false,
+        .materialUnusedBytes = 44, .materialStateBitsOffset = 0x2c,
         .archivePrefix = "iw_", .archiveSuffix = ".iwd", .hasRawFolder = false,
         .gameKey = "CoD2", .cod5GameKey = nullptr,
         .exportsMaya = true, .exportsX = false, .mayaBindKeepsRotation = true,
@@ -68,7 +70,8 @@ const Generation kGenerations[] = {
     {
         .version = kVersionCoD4, .name = "CoD4", .games = "CoD4 and CoD5",
         .lodSlots = 4, .triangleStrips = false, .hitBoxesInSkeleton = false, .materialsAreSkins = false,
-        .hasPhysics = true, .hasBoSpecific = false, .materialUnusedBytes = 40, .materialStateBits = true,
+        .hasPhysics = true, .hasBoSpecific = false,
+        .materialUnusedBytes = 40, .materialStateBitsOffset = 0x28,
         .archivePrefix = "iw_", .archiveSuffix = ".iwd", .hasRawFolder = true,
         .gameKey = "CoD4", .cod5GameKey = "CoD5",
         .exportsMaya = true, .exportsX = true, .mayaBindKeepsRotation = false,
@@ -80,7 +83,8 @@ const Generation kGenerations[] = {
     {
         .version = kVersionCoDBO, .name = "CoDBO", .games = "CoD BO",
         .lodSlots = 4, .triangleStrips = false, .hitBoxesInSkeleton = false, .materialsAreSkins = false,
-        .hasPhysics = true, .hasBoSpecific = true, .materialUnusedBytes = 40, .materialStateBits = false,
+        .hasPhysics = true, .hasBoSpecific = true,
+        .materialUnusedBytes = 40, .materialStateBitsOffset = 0x28,
         .archivePrefix = "iw_", .archiveSuffix = ".iwd", .hasRawFolder = true,
         .gameKey = "CoDBO", .cod5GameKey = nullptr,
         .exportsMaya = true, .exportsX = true, .mayaBindKeepsRotation = false,
@@ -103,7 +107,7 @@ const Generation kNoGeneration = {
     .hasPhysics = false,
     .hasBoSpecific = false,
     .materialUnusedBytes = 40,
-    .materialStateBits = false,
+    .materialStateBitsOffset = 0,
     .archivePrefix = "iw_",
     .archiveSuffix = ".iwd",
     .hasRawFolder = false,

@@ -43,7 +43,7 @@ struct Generation {
     bool hasPhysics;         // the descriptor names a physics preset and constraints
     bool hasBoSpecific;      // ... and a third, game-specific name
     int materialUnusedBytes; // material files: the block after the two name offsets that is passed over
-    bool materialStateBits;  // ... which holds the state bits (alpha mode, culling) at 0x28
+    int materialStateBitsOffset; // ... where the state bits (alpha mode, culling) lie in the file; 0: none
 
     // The game's own files, for retrieval.
     const char* archivePrefix; // archives in main: "<prefix>*<suffix>", in name order

@@ -18,15 +18,15 @@ namespace {
 constexpr size_t kTextureEntrySize = 12;
 constexpr size_t kMaxNameLength = 255;
 
-// In version 25 files that block holds at 0x28 the first word of the state bits the game
-// draws the material with:
+// That block holds the first word of the state bits the game draws the material with, at the
+// generation's offset (0x28; 0x2c in version 20 files, whose block starts with one word more),
+// laid out alike in versions 20, 25 and 62:
 //   bits 0-3    source blend factor       (1 zero, 2 one, 5 source alpha)
 //   bits 4-7    destination blend factor  (1 zero, 6 inverse source alpha)
 //   bits 8-10   blend operation           (0 none, 1 add)
 //   bit 11      alpha test off
 //   bits 12-13  alpha test                (1 alpha > 0, 2 alpha < 128, 3 alpha >= 128)
 //   bits 14-15  culling                   (1 none, 2 back faces, 3 front faces)
-constexpr size_t kStateBitsOffset = 0x28;
 constexpr uint32_t kBlendSourceAlpha = 5, kBlendInverseSourceAlpha = 6, kBlendOpAdd = 1;
 constexpr uint32_t kAlphaTestOff = 1u << 11;
 constexpr uint32_t kAlphaAboveZero = 1, kAlphaAtLeastHalf = 3;
@@ -49,12 +49,12 @@ std::string NameAt(std::span<const uint8_t> file, uint32_t offset) {
     return r.cstring(kMaxNameLength);
 }
 
-// The alpha mode and culling of a version 25 material from its state bits. What cannot be
-// said in those terms keeps the defaults, so that everything the game draws stays visible:
-// other blends (additive ones among them), the test for alpha below 128 and front-face culling.
-void ReadStateBits(std::span<const uint8_t> file, CMaterial& material) {
+// The alpha mode and culling of a material from its state bits. What cannot be said in those
+// terms keeps the defaults, so that everything the game draws stays visible: other blends
+// (additive ones among them), the test for alpha below 128 and front-face culling.
+void ReadStateBits(std::span<const uint8_t> file, size_t offset, CMaterial& material) {
     ByteReader r(file);
-    r.seek(kStateBitsOffset);
+    r.seek(offset);
     const uint32_t bits = r.u32();
     if (r.overrun()) return;
     const uint32_t source = bits & 0xf, destination = (bits >> 4) & 0xf, op = (bits >> 8) & 0x7;
@@ -155,7 +155,8 @@ bool CMaterial::Decode(std::span<const uint8_t> file, int version, const std::st
         return false;
     }
     name = NameAt(file, nameOffset);
-    if (GenerationOrNone(version).materialStateBits) ReadStateBits(file, *this);
+    if (const int at = GenerationOrNone(version).materialStateBitsOffset; at > 0)
+        ReadStateBits(file, static_cast<size_t>(at), *this);
 
     ByteReader table(file);
     table.seek(textureTable);

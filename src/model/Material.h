@@ -54,9 +54,9 @@ class CMaterial {
     std::string name;
     MaterialMaps maps; // map name -> image file name with ".dds" or ".iwi"
 
-    // How the game draws the material's surfaces, as its version 25 file says. Every other
-    // material, and a file whose state bits say nothing known, keeps the defaults: opaque and
-    // seen from both sides.
+    // How the game draws the material's surfaces, as its file's state bits say (versions 20,
+    // 25 and 62). A version 14 material, which has no file, and a file whose state bits say
+    // nothing known keep the defaults: opaque and seen from both sides.
     enum class AlphaMode { Opaque, Mask, Blend };
     AlphaMode alphaMode = AlphaMode::Opaque;
     double alphaCutoff = 0;      // Mask: the least alpha (0 to 1) that is drawn

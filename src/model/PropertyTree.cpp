@@ -156,7 +156,14 @@ Result<bool> CDecodeCoD2::BuildTree(TreeItem& root, const std::string& modelFold
 Result<bool> CDecodeCoD4::BuildTree(TreeItem& root, const std::string& modelFolder,
                                     const std::string& fileName, bool isCoD5, const ModelSettings& settings) {
     CXmodelCoD4 model(isCoD5, settings);
-    return Build(model, root, modelFolder, fileName);
+    Result<bool> built = Build(model, root, modelFolder, fileName);
+    if (!built || !model.readAsCoD5) return built;
+    // A descriptor read in CoD5's layout (one name more) says so; CoD4's trees stay as they were.
+    TreeItem layout;
+    layout.text = "Layout = CoD5";
+    layout.kind = TreeItem::Kind::Info;
+    root.children.insert(root.children.begin(), std::move(layout));
+    return built;
 }
 
 Result<bool> CDecodeCoDBO::BuildTree(TreeItem& root, const std::string& modelFolder,

@@ -279,6 +279,7 @@ void CXmodel::ReadHitBoxes() {
 void CXmodel::ReadSkeleton() {
     if (!hasLodTable_) return;
     FreeSkeleton();
+    missingSkeleton_.clear();
     if (lods.empty()) {
         skeleton = OneBoneSkeleton();
         return;
@@ -293,6 +294,8 @@ void CXmodel::ReadSkeleton() {
         // A missing skeleton file is common (static props); only a refused one is worth a word.
         if (IsPlainFileName(name) && FileExists(ResolveAssetPath(partsPath)))
             settings_.report().Diagnostic(partsPath + ": " + file.error() + "\n");
+        else
+            missingSkeleton_ = partsPath;
         skeleton = OneBoneSkeleton();
         return;
     }
@@ -314,7 +317,13 @@ Status CXmodel::LoadSurfaces(int lod, bool forPreview) {
     std::unique_ptr<CXmodelSurface> surface = NewSurface();
     if (!surface) return Fail("The model " + path + " has no mesh files of its own.");
     if (Status opened = surface->Open(SurfsFolder(*this), lods[lod].meshFileName); !opened) return opened;
-    if (Status decoded = surface->DecodeSurfaces(skeleton); !decoded) return decoded;
+    // A mesh on a bone that the stand-in for a missing skeleton file lacks cannot be placed:
+    // the missing file is the failure to name, not the mesh.
+    if (!missingSkeleton_.empty()) static_cast<CXmodel&>(*surface).settings_.reporter = nullptr;
+    if (Status decoded = surface->DecodeSurfaces(skeleton); !decoded) {
+        if (!missingSkeleton_.empty()) return Fail("The file " + missingSkeleton_ + " is missing.");
+        return decoded;
+    }
     auto meshesRead = surface->GetMeshes(loadedMeshCount);
     if (loadedMeshCount < 1) {
         loadedMeshCount = 0;

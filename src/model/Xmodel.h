@@ -221,6 +221,7 @@ class CXmodel {
     void HandToRenderer();
 
     bool hasLodTable_ = false;
+    std::string missingSkeleton_; // the skeleton file's path when it is missing and stood in for
     IModelWriter* writer_ = nullptr;
     IPreviewRenderer* renderer_ = nullptr;
     bool zAxisVertical_ = false; // SetZAxisVertical's last word, for a renderer attached later

@@ -22,9 +22,64 @@ constexpr size_t kRigidVertexSize = 60;
 constexpr size_t kWeightedVertexSize = 63;
 constexpr int kMaxExtraWeights = 3;
 
+// Nothing in a descriptor says whether CoD5 wrote it (one name more after the physics preset);
+// the LOD table that follows makes sense in one layout only. Distances past this are bytes of a
+// name read as a number.
+constexpr float kLargestLodDistance = 1e7f;
+constexpr size_t kHitBoxSize = 24;
+
 } // namespace cod4
 
 namespace {
+
+bool IsPrintableName(const std::string& name) {
+    for (unsigned char c : name)
+        if (c < 0x20 || c >= 0x7f) return false;
+    return true;
+}
+
+// Whether the descriptor's bytes from r's position on read as its LOD table: four entries of a
+// distance and a printable name, the used ones first; a collision LOD of -1 or one of them,
+// collision pieces and one material list per used LOD within the file, and after them only
+// whole hit boxes.
+bool LodTableMakesSense(ByteReader r) {
+    int used = 0;
+    bool unusedSeen = false;
+    for (int entry = 0; entry < 4; ++entry) {
+        const float distance = r.f32();
+        if (!(distance >= 0 && distance <= cod4::kLargestLodDistance)) return false;
+        const std::string name = r.name62();
+        if (!IsPrintableName(name)) return false;
+        if (name.empty()) {
+            unusedSeen = true;
+        } else {
+            if (unusedSeen) return false;
+            ++used;
+        }
+    }
+    if (used == 0) return false;
+    const int32_t collisionLod = r.i32();
+    const uint32_t pieces = r.u32();
+    if (collisionLod < -1 || collisionLod >= used) return false;
+    if (collisionLod != -1) {
+        constexpr uint64_t kRecordSize = 48, kTrailerSize = 24 + 12;
+        if (!r.fits(pieces, 4 + kTrailerSize)) return false;
+        for (uint32_t i = 0; i < pieces; ++i) {
+            const uint64_t size = uint64_t(r.u32()) * kRecordSize + kTrailerSize;
+            if (!r.fits(size, 1)) return false;
+            r.skip(size);
+        }
+    }
+    for (int lod = 0; lod < used; ++lod) {
+        const uint16_t count = r.u16();
+        if (!r.fits(count, 1)) return false;
+        for (uint16_t m = 0; m < count; ++m) {
+            const std::string material = r.name62();
+            if (material.empty() || !IsPrintableName(material)) return false;
+        }
+    }
+    return !r.overrun() && r.remaining() % cod4::kHitBoxSize == 0;
+}
 
 void ReadVertexStart(ByteReader& r, XmodelVertex& v) {
     ReadNormalColourUv(r, v);
@@ -44,8 +99,16 @@ Status CXmodelCoD4::DecodeDescriptorHeader(ByteReader& r) {
     for (float& b : bounds)
         b = r.f32();
     physicsPreset = r.name62();
-    if (isCoD5) physicsConstraints = r.name62();
+    readAsCoD5 = isCoD5 || IsCoD5Layout(r);
+    if (readAsCoD5) physicsConstraints = r.name62();
     return {};
+}
+
+bool CXmodelCoD4::IsCoD5Layout(const ByteReader& afterPreset) {
+    if (LodTableMakesSense(afterPreset)) return false;
+    ByteReader cod5 = afterPreset;
+    cod5.name62(); // the physics constraints name
+    return LodTableMakesSense(cod5);
 }
 
 std::unique_ptr<CXmodelSurface> CXmodelCoD4::NewSurface() const {

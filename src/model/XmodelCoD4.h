@@ -9,11 +9,18 @@ namespace corvane {
 
 class CXmodelCoD4 : public CXmodel {
   public:
-    // CoD5 descriptors carry a physics constraints name that nothing in the file announces.
+    // CoD5 descriptors carry a physics constraints name that nothing in the file announces:
+    // the descriptor is read as CoD5's when isCoD5 is set, or when its LOD table makes sense
+    // only after that name.
     explicit CXmodelCoD4(uint8_t isCoD5, const ModelSettings& settings = {});
     ~CXmodelCoD4() override;
 
-    uint8_t isCoD5;
+    // Whether the descriptor's bytes after the physics preset read as CoD5's layout and not
+    // as CoD4's.
+    static bool IsCoD5Layout(const ByteReader& afterPreset);
+
+    uint8_t isCoD5;          // read every descriptor as CoD5's
+    bool readAsCoD5 = false; // the layout the last descriptor was read in
 
   protected:
     Status DecodeDescriptorHeader(ByteReader& file) override;

@@ -2,6 +2,7 @@
 
 #include "ByteReader.h"
 #include "MeshRecords.h"
+#include "Skeleton.h"
 
 namespace corvane {
 
@@ -33,9 +34,21 @@ void ReadNormalUv(ByteReader& r, XmodelVertex& v) {
         t = r.f32();
 }
 
-// Positions are relative to their bone; bone 0 and bones outside the skeleton move nothing.
+// Positions and normals are in their bone's own frame: the game turns them by the bone's
+// rotation chained down the skeleton and moves them to where the chain places the bone. Bone 0
+// and bones outside the skeleton move nothing.
 void MoveToBone(XmodelVertex& v, unsigned bone, const XmodelSkeleton& skeleton) {
-    if (bone != 0 && bone < skeleton.bones.size()) AddPosition(v, skeleton.bones[bone].position);
+    if (bone == 0 || bone >= skeleton.bones.size()) return;
+    const XmodelBone& b = skeleton.bones[bone];
+    const double position[3] = {v.position[0], v.position[1], v.position[2]};
+    const double normal[3] = {v.normal[0], v.normal[1], v.normal[2]};
+    double turned[3];
+    RotateByQuaternion(b.trueRotation, position, turned);
+    for (int c = 0; c < 3; ++c)
+        v.position[c] = static_cast<float>(turned[c] + b.truePosition[c]);
+    RotateByQuaternion(b.trueRotation, normal, turned);
+    for (int c = 0; c < 3; ++c)
+        v.normal[c] = static_cast<float>(turned[c]);
 }
 
 } // namespace

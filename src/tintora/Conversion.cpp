@@ -31,39 +31,37 @@ uint64_t BlockLevelSize(uint32_t w, uint32_t h, uint32_t blockBytes) {
 
 namespace {
 
-// Levels are found from the end of the file: the largest ends it, each smaller one lies just
-// before the next larger. Uncompressed textures have as many levels as the DDS header declares;
-// one that would start before the file does is an error, not a read of whatever lies there.
-Failure PlanUncompressed(const IwiFormatInfo& format, uint64_t fileLength, uint32_t levelCount,
-                         ConversionPlan& plan) {
-    uint32_t w = plan.iwi.width, h = plan.iwi.height;
-    uint64_t end = fileLength;
-    for (uint32_t i = 0; i < levelCount; ++i) {
-        uint64_t size = UncompressedLevelSize(w, h, format.bytes);
-        if (size > end) return Failure::LevelsBeforeStart;
-        end -= size;
-        plan.levels.push_back({end, size, w, h});
-        w = HalveDimension(w);
-        h = HalveDimension(h);
-    }
-    return Failure::None;
+uint64_t LevelSize(const IwiFormatInfo& format, uint32_t w, uint32_t h) {
+    return format.blockCompressed ? BlockLevelSize(w, h, format.bytes)
+                                  : UncompressedLevelSize(w, h, format.bytes);
 }
 
-// Block-compressed levels run down to 1 x 1, or stop early where the next would reach into the
-// header; the DDS header then counts the levels actually there.
-void PlanBlockCompressed(const IwiFormatInfo& format, uint64_t fileLength, ConversionPlan& plan) {
+// The level chain, largest first, placed either from the end of the file backwards (the games'
+// own layout: each smaller level lies just before the next larger one) or from the end of the
+// header forwards (files that store the largest level first). The chain ends after maxLevels,
+// before a level that would not fit (below floor going backwards, past the end of the file
+// going forwards) and, for block-compressed formats, after 1 x 1. An uncompressed chain keeps
+// the length its level count gives, repeating 1 x 1 where one side is longer.
+void PlaceLevels(ConversionPlan& plan, uint64_t fileLength, uint32_t maxLevels, uint64_t floor) {
+    const IwiFormatInfo& format = *plan.format;
+    const bool forwards = plan.iwi.largestFirst;
     uint32_t w = plan.iwi.width, h = plan.iwi.height;
-    uint64_t size = BlockLevelSize(w, h, format.bytes);
-    if (size > fileLength || fileLength - size < kBlockLevelFloor) return;
-    uint64_t pos = fileLength - size;
-    for (;;) {
-        plan.levels.push_back({pos, size, w, h});
-        if ((w == 1 && h == 1) || plan.iwi.singleLevel) return;
+    uint64_t pos = forwards ? plan.iwi.dataStart : fileLength;
+    for (uint32_t i = 0; i < maxLevels; ++i) {
+        const uint64_t size = LevelSize(format, w, h);
+        const uint64_t bytes = size * plan.faces; // sides are 16 bits: far from overflowing
+        if (forwards) {
+            if (pos > fileLength || bytes > fileLength - pos) return;
+            plan.levels.push_back({pos, size, w, h});
+            pos += bytes;
+        } else {
+            if (bytes > pos || pos - bytes < floor) return;
+            pos -= bytes;
+            plan.levels.push_back({pos, size, w, h});
+        }
+        if (format.blockCompressed && w == 1 && h == 1) return;
         w = HalveDimension(w);
         h = HalveDimension(h);
-        size = BlockLevelSize(w, h, format.bytes);
-        if (size > pos || pos - size < kBlockLevelFloor) return;
-        pos -= size;
     }
 }
 
@@ -79,19 +77,26 @@ PlanResult PlanConversion(std::span<const uint8_t> head, uint64_t fileLength) {
     if (plan.iwi.format == kFormatJpeg) return {Failure::Jpeg, {}};
     plan.format = FindIwiFormat(plan.iwi.format);
     if (!plan.format) return {Failure::UnknownFormat, {}};
+    plan.faces = plan.iwi.cubeMap ? kCubeFaces : 1;
 
     DdsHeaderFields fields;
     fields.width = plan.iwi.width;
     fields.height = plan.iwi.height;
     fields.multiLevel = !plan.iwi.singleLevel;
+    fields.cubeMap = plan.iwi.cubeMap;
     if (plan.format->blockCompressed) {
-        PlanBlockCompressed(*plan.format, fileLength, plan);
+        // Block levels run down to 1 x 1, or stop early where the next would reach into the
+        // header; the DDS header counts the levels actually there, none included.
+        PlaceLevels(plan, fileLength, fields.multiLevel ? UINT32_MAX : 1, kBlockLevelFloor);
         fields.mipMapCount = static_cast<uint32_t>(plan.levels.size());
     } else {
+        // Uncompressed levels may reach into the header but never before the file. The largest
+        // must be there; a chain that the start of the file cuts short (a single level whose
+        // other offsets mean nothing) keeps the levels that are there, and says so.
         uint32_t levelCount = fields.multiLevel ? NumMips(plan.iwi.width, plan.iwi.height) : 1;
-        if (Failure f = PlanUncompressed(*plan.format, fileLength, levelCount, plan); f != Failure::None)
-            return {f, {}};
-        fields.mipMapCount = fields.multiLevel ? levelCount : 0;
+        PlaceLevels(plan, fileLength, levelCount, 0);
+        if (plan.levels.empty()) return {Failure::LevelsBeforeStart, {}};
+        fields.mipMapCount = fields.multiLevel ? static_cast<uint32_t>(plan.levels.size()) : 0;
     }
     plan.ddsHeader = MakeDdsHeader(fields, *plan.format);
     return result;
@@ -107,28 +112,44 @@ CopyOutcome CopyLevels(const ConversionPlan& plan, LevelSource& source, DdsSink&
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[std::max<size_t>(capacity, 1)]);
     if (!buffer) return {Failure::CopyFailed, "Not enough memory for the level buffer"};
 
-    auto copyOne = [&](const LevelSpan& level) {
-        if (!source.Read(level.offset, buffer.get(), level.size)) return Failure::CopyFailed;
-        if (!sink.Write(buffer.get(), level.size)) return Failure::CopyFailed;
+    auto copyOne = [&](uint64_t offset, uint64_t size) {
+        if (!source.Read(offset, buffer.get(), size)) return Failure::CopyFailed;
+        if (!sink.Write(buffer.get(), size)) return Failure::CopyFailed;
         return Failure::None;
     };
-    if (Failure f = copyOne(plan.levels.front()); f != Failure::None) return {f, {}};
 
-    // The smaller levels lie together just before the largest: when they fit the buffer, one
-    // read fetches them all.
-    const LevelSpan& smallest = plan.levels.back();
-    uint64_t restSize = plan.levels.front().offset - smallest.offset;
-    if (plan.levels.size() > 1 && restSize <= capacity) {
-        if (!source.Read(smallest.offset, buffer.get(), restSize)) return {Failure::CopyFailed, {}};
+    // The IWI file keeps a cube map's faces together per level; the DDS file wants each face
+    // whole, all its levels, before the next face.
+    if (plan.faces > 1) {
+        for (uint32_t face = 0; face < plan.faces; ++face)
+            for (const LevelSpan& level : plan.levels)
+                if (Failure f = copyOne(level.offset + face * level.size, level.size); f != Failure::None)
+                    return {f, {}};
+        return {};
+    }
+
+    if (Failure f = copyOne(plan.levels.front().offset, plan.levels.front().size); f != Failure::None)
+        return {f, {}};
+
+    // The smaller levels lie together, before the largest or after it: when they fit the
+    // buffer, one read fetches them all.
+    uint64_t restStart = UINT64_MAX, restEnd = 0;
+    for (size_t i = 1; i < plan.levels.size(); ++i) {
+        restStart = std::min(restStart, plan.levels[i].offset);
+        restEnd = std::max(restEnd, plan.levels[i].offset + plan.levels[i].size);
+    }
+    if (plan.levels.size() > 1 && restEnd - restStart <= capacity) {
+        if (!source.Read(restStart, buffer.get(), restEnd - restStart)) return {Failure::CopyFailed, {}};
         for (size_t i = 1; i < plan.levels.size(); ++i) {
             const LevelSpan& level = plan.levels[i];
-            if (!sink.Write(buffer.get() + (level.offset - smallest.offset), level.size))
+            if (!sink.Write(buffer.get() + (level.offset - restStart), level.size))
                 return {Failure::CopyFailed, {}};
         }
         return {};
     }
     for (size_t i = 1; i < plan.levels.size(); ++i)
-        if (Failure f = copyOne(plan.levels[i]); f != Failure::None) return {f, {}};
+        if (Failure f = copyOne(plan.levels[i].offset, plan.levels[i].size); f != Failure::None)
+            return {f, {}};
     return {};
 }
 

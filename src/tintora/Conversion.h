@@ -30,7 +30,8 @@ inline uint32_t HalveDimension(uint32_t v) {
 uint64_t UncompressedLevelSize(uint32_t w, uint32_t h, uint32_t bytesPerPixel);
 uint64_t BlockLevelSize(uint32_t w, uint32_t h, uint32_t blockBytes);
 
-// One level as it lies in the IWI file.
+// One level as it lies in the IWI file. size is one face's bytes: a cube map's level holds its
+// six faces one after another from offset.
 struct LevelSpan {
     uint64_t offset;
     uint64_t size;
@@ -43,9 +44,11 @@ struct ConversionPlan {
     IwiHeader iwi;
     const IwiFormatInfo* format = nullptr;
     DdsHeaderBytes ddsHeader{};
-    std::vector<LevelSpan> levels; // DDS order: largest first; each lies just before the previous
+    uint32_t faces = 1;            // 6 for a cube map
+    std::vector<LevelSpan> levels; // DDS order: largest first
 
-    // Usually the first level; not when a side of 0 makes the first level empty.
+    // One face of the largest level, usually the first; not when a side of 0 makes the first
+    // level empty.
     uint64_t largestLevel() const {
         uint64_t largest = 0;
         for (const LevelSpan& level : levels)
@@ -79,8 +82,8 @@ struct CopyOutcome {
     std::string detail; // the failure's own description
 };
 
-// Writes the header and every planned level. One buffer of the largest level's size serves
-// all levels.
+// Writes the header and every planned level; a cube map face by face, each face with all its
+// levels. One buffer of the largest level's size serves all levels.
 CopyOutcome CopyLevels(const ConversionPlan& plan, LevelSource& source, DdsSink& sink);
 
 // A whole IWI file in memory to DDS bytes. message is the failure text, empty on success.

@@ -39,6 +39,18 @@ inline constexpr uint32_t DDSCAPS_COMPLEX = 0x8;
 inline constexpr uint32_t DDSCAPS_TEXTURE = 0x1000;
 inline constexpr uint32_t DDSCAPS_MIPMAP = 0x400000;
 
+// dwCaps2
+inline constexpr uint32_t DDSCAPS2_CUBEMAP = 0x200;
+inline constexpr uint32_t DDSCAPS2_CUBEMAP_POSITIVEX = 0x400;
+inline constexpr uint32_t DDSCAPS2_CUBEMAP_NEGATIVEX = 0x800;
+inline constexpr uint32_t DDSCAPS2_CUBEMAP_POSITIVEY = 0x1000;
+inline constexpr uint32_t DDSCAPS2_CUBEMAP_NEGATIVEY = 0x2000;
+inline constexpr uint32_t DDSCAPS2_CUBEMAP_POSITIVEZ = 0x4000;
+inline constexpr uint32_t DDSCAPS2_CUBEMAP_NEGATIVEZ = 0x8000;
+inline constexpr uint32_t DDSCAPS2_CUBEMAP_ALLFACES =
+    DDSCAPS2_CUBEMAP_POSITIVEX | DDSCAPS2_CUBEMAP_NEGATIVEX | DDSCAPS2_CUBEMAP_POSITIVEY |
+    DDSCAPS2_CUBEMAP_NEGATIVEY | DDSCAPS2_CUBEMAP_POSITIVEZ | DDSCAPS2_CUBEMAP_NEGATIVEZ;
+
 struct DDS_PIXELFORMAT {
     uint32_t dwSize;
     uint32_t dwFlags;

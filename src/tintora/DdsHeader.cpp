@@ -19,6 +19,7 @@ DdsHeaderBytes MakeDdsHeader(const DdsHeaderFields& fields, const IwiFormatInfo&
         flags |= dds::kFlagMipMapCount;
         caps |= dds::kCapsMipMapComplex;
     }
+    if (fields.cubeMap) caps |= dds::kCapsCubeMap;
     Put(bytes, dds::kSignature, dds::kSignatureValue);
     Put(bytes, dds::kSize, dds::kSizeValue);
     Put(bytes, dds::kFlags, flags);
@@ -34,6 +35,7 @@ DdsHeaderBytes MakeDdsHeader(const DdsHeaderFields& fields, const IwiFormatInfo&
     Put(bytes, dds::kBMask, format.bMask);
     Put(bytes, dds::kAMask, format.aMask);
     Put(bytes, dds::kCaps, caps);
+    Put(bytes, dds::kCaps2, fields.cubeMap ? dds::kCaps2CubeMap : 0);
     return bytes;
 }
 

@@ -33,6 +33,7 @@ inline constexpr size_t kGMask = 4 + offsetof(DDS_HEADER, ddspf.dwGBitMask);
 inline constexpr size_t kBMask = 4 + offsetof(DDS_HEADER, ddspf.dwBBitMask);
 inline constexpr size_t kAMask = 4 + offsetof(DDS_HEADER, ddspf.dwABitMask);
 inline constexpr size_t kCaps = 4 + offsetof(DDS_HEADER, dwCaps);
+inline constexpr size_t kCaps2 = 4 + offsetof(DDS_HEADER, dwCaps2);
 
 inline constexpr uint32_t kSignatureValue = DDS_MAGIC;
 inline constexpr uint32_t kSizeValue = sizeof(DDS_HEADER);
@@ -42,7 +43,12 @@ inline constexpr uint32_t kFlagsRequired = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH 
 inline constexpr uint32_t kFlagMipMapCount = DDSD_MIPMAPCOUNT;
 inline constexpr uint32_t kCapsTexture = DDSCAPS_TEXTURE;
 inline constexpr uint32_t kCapsMipMapComplex = DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
+// A cube map is several surfaces, so complex even with one level; the faces are stored face by
+// face (+X, -X, +Y, -Y, +Z, -Z), each with all its levels.
+inline constexpr uint32_t kCapsCubeMap = DDSCAPS_COMPLEX;
+inline constexpr uint32_t kCaps2CubeMap = DDSCAPS2_CUBEMAP | DDSCAPS2_CUBEMAP_ALLFACES;
 static_assert(kFlagsRequired == 0x1007 && kCapsMipMapComplex == 0x400008 && kCaps == 108);
+static_assert(kCaps2 == 112 && kCaps2CubeMap == 0xFE00);
 } // namespace dds
 
 // DDS pixel format flags.
@@ -57,6 +63,7 @@ struct DdsHeaderFields {
     uint32_t height = 0;
     uint32_t mipMapCount = 0;
     bool multiLevel = false;
+    bool cubeMap = false;
 };
 
 DdsHeaderBytes MakeDdsHeader(const DdsHeaderFields& fields, const IwiFormatInfo& format);

@@ -18,12 +18,18 @@ IwiHeaderResult ReadIwiHeader(std::span<const uint8_t> head, uint64_t fileLength
     h.version = in.u8();
     h.format = in.u8();
     h.flags = in.u8();
+    h.dataStart = IwiDataStart(h.version);
+    h.cubeMap = (h.flags & kFlagCubeMap) != 0;
 
     if (h.version == kVersionShiftedFormat) {
-        // Bytes 4 to 7 mean nothing here; a short read is caught by the next record.
+        // Bytes 4 to 7 are the flags word, of which only the map type matters here; a short
+        // read is caught by the next record.
         in.skip(2);
         h.format = in.u8();
         h.flags = in.u8();
+        ByteCursor word(head.first(std::min(head.size(), kIwiLongestHeader)));
+        word.seek(kVersion8FlagsWord);
+        h.cubeMap = (word.u32() & kVersion8MapTypeMask) == kVersion8MapTypeCube;
     }
 
     if (!in.has(kIwiHeader2Size)) return {Failure::Header2Short, h};
@@ -56,6 +62,10 @@ IwiHeaderResult ReadIwiHeader(std::span<const uint8_t> head, uint64_t fileLength
 
     // Single-level test 2: no room for a level beyond the second offset.
     if (fileLength <= h.levelOffsets[1]) h.singleLevel = true;
+
+    // The first offset is the file's length when the largest level ends the file. Files whose
+    // first offset is the header's length instead keep the largest level right there.
+    h.largestFirst = h.levelOffsets[0] == h.dataStart && fileLength > h.dataStart;
     return result;
 }
 

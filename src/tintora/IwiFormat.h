@@ -1,16 +1,31 @@
 #pragma once
 // The IWI texture file: a header (three records, laid out per version) followed by the pixel
-// data of one or more mip levels, stored smallest first so that the largest level ends the file.
+// data of one or more mip levels.
 //
-//   field       basic   v8    v13   v27
-//   cookie      0       0     0     0      "IWi"
-//   version     3       3     3     3
-//   format      4       8     4     4
-//   flags       5       9     5     5
-//   width       6       10    6     6      uint16
-//   height      8       12    8     8      uint16
-//   depth       10      14    10    10     uint16
-//   offsets     12..24  16..28 16..28 32..60 uint32 each (4, 4, 4, 8)
+//   field       basic   v8      v13     v27
+//   cookie      0       0       0       0      "IWi"
+//   version     3       3       3       3
+//   format      4       8       4       4
+//   flags       5       9       5       5
+//   width       6       10      6       6      uint16
+//   height      8       12      8       8      uint16
+//   depth       10      14      10      10     uint16
+//   offsets     12..24  16..28  16..44  32..60 uint32 each (4, 4, 8, 8)
+//   data from   28      32      48      64
+//
+// Version 8 keeps its real flags as a uint32 at 4 (the byte at 9 is unused); version 13 has a
+// float at 12 and eight offsets of which the converter reads the first four; version 27 has a
+// float at 12 and sixteen bytes before its eight offsets.
+//
+// Each level offset is the file's length without the levels larger than that one, so the game
+// can stop reading early at lower texture detail: the levels are stored smallest first and the
+// largest ends the file. Tools that write a single level leave the other offsets meaningless
+// (the level's own size, for one); a few write the level data largest first straight after the
+// header and give the header's length as the first offset.
+//
+// A cube map (flag 0x04; in version 8 map type 1 in bits 16 and 17 of the flags word) stores
+// per level its six faces one after another, in the order Direct3D numbers them: +X, -X, +Y,
+// -Y, +Z, -Z.
 
 #include "DdsHeader.h"
 #include "Messages.h"
@@ -34,6 +49,26 @@ inline constexpr uint8_t kVersionShiftedFormat = 8; // format and flags sit 4 by
 inline constexpr uint8_t kVersionRealigned = 13;    // the first uint32 is not an offset
 inline constexpr uint8_t kVersionThirdRecord = 27;  // offsets in IWIHEADER3
 
+// Where the level data starts: the header's full length in the games' files.
+constexpr uint32_t IwiDataStart(uint8_t version) {
+    switch (version) {
+    case kVersionShiftedFormat:
+        return 32;
+    case kVersionRealigned:
+        return 48;
+    case kVersionThirdRecord:
+        return 64;
+    default:
+        return 28;
+    }
+}
+
+inline constexpr uint8_t kFlagCubeMap = 0x04;
+inline constexpr size_t kVersion8FlagsWord = 4;
+inline constexpr uint32_t kVersion8MapTypeMask = 0x30000;
+inline constexpr uint32_t kVersion8MapTypeCube = 0x10000;
+inline constexpr uint32_t kCubeFaces = 6;
+
 // What the converter takes from the header.
 struct IwiHeader {
     uint8_t version = 0;
@@ -44,6 +79,9 @@ struct IwiHeader {
     uint16_t depth = 0;
     std::array<uint32_t, 4> levelOffsets{}; // in use after reading; largest level first
     bool singleLevel = false;
+    bool cubeMap = false;      // six faces per level
+    bool largestFirst = false; // the levels follow the header, largest first
+    uint32_t dataStart = 0;    // IwiDataStart of the version
 };
 
 struct IwiHeaderResult {
@@ -52,7 +90,8 @@ struct IwiHeaderResult {
 };
 
 // Reads the header from the file's first bytes (at most kIwiLongestHeader are looked at) and
-// decides single- or multi-level from the offsets and the file's full length.
+// decides single- or multi-level, and the order of the levels, from the offsets and the file's
+// full length.
 IwiHeaderResult ReadIwiHeader(std::span<const uint8_t> head, uint64_t fileLength);
 
 // One entry of the format table. bytes: per pixel, or per 4x4 block when blockCompressed.

@@ -1,29 +1,28 @@
 #include "IwiInfo.h"
 
+#include "tintora/ByteCursor.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <span>
 
 namespace vexilla {
 
 namespace {
 
-// Where the fields lie: every version but 8 keeps width, height and depth at 6 and the level
-// offsets from 12; version 8 has two more bytes before them.
+// Where the fields lie (tintora/IwiFormat.h has the table): every version but 8 keeps width,
+// height and depth at 6; version 8 has its flags word at 4 and the rest four bytes later. The
+// level offsets: four from 12 (basic layout), four from 16 (version 8), eight from 16 (version
+// 13) or eight from 32 (version 27).
 constexpr size_t kHeaderSize = 6;
 constexpr size_t kHeader2Size = 22;
-constexpr size_t kHeader3Size = 36;
-
-uint32_t U32(const uint8_t* bytes) {
-    uint32_t value;
-    std::memcpy(&value, bytes, 4);
-    return value;
-}
-
-uint16_t U16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-}
+constexpr size_t kLongestHeader = 64;
+constexpr uint8_t kFlagCubeMap = 0x04;
+constexpr uint32_t kVersion8MapTypeMask = 0x30000;
+constexpr uint32_t kVersion8MapTypeCube = 0x10000;
+constexpr int kCubeFaces = 6;
 
 std::string Printf(const char* format, unsigned value) {
     char text[32];
@@ -31,45 +30,57 @@ std::string Printf(const char* format, unsigned value) {
     return text;
 }
 
+bool KnownFormat(int formatValue) {
+    return (formatValue >= 1 && formatValue <= 5) || (formatValue >= 11 && formatValue <= 13);
+}
+
+bool BlockCompressed(int formatValue) {
+    return formatValue >= 11 && formatValue <= 13;
+}
+
 } // namespace
 
 std::optional<IwiInfo> ReadIwiInfo(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return std::nullopt;
+    uint8_t head[kLongestHeader] = {};
+    file.read(reinterpret_cast<char*>(head), sizeof head);
+    const size_t got = static_cast<size_t>(std::max<std::streamsize>(file.gcount(), 0));
+    tintora::ByteCursor in(std::span<const uint8_t>(head, got));
+
     IwiInfo info;
-    uint8_t header[kHeaderSize];
-    if (!file.read(reinterpret_cast<char*>(header), kHeaderSize) || std::memcmp(header, "IWi", 3) != 0)
-        return std::nullopt;
-    std::memcpy(info.bytes, header, kHeaderSize);
-    info.version = header[3];
-    info.formatValue = header[4];
-    info.flags = header[5];
+    if (!in.has(kHeaderSize) || std::memcmp(head, "IWi", 3) != 0) return std::nullopt;
+    std::memcpy(info.bytes, head, kHeaderSize);
+    in.skip(3);
+    info.version = in.u8();
+    info.formatValue = in.u8();
+    info.flags = in.u8();
+    info.cubeMap = (info.flags & kFlagCubeMap) != 0;
     if (info.version == 8) {
-        uint8_t formatAndFlags[4];
-        if (!file.read(reinterpret_cast<char*>(formatAndFlags), 4)) return std::nullopt;
-        info.formatValue = U16(formatAndFlags + 2);
-        info.flags = formatAndFlags[3];
+        if (!in.has(4)) return std::nullopt;
+        in.seek(4);
+        info.cubeMap = (in.u32() & kVersion8MapTypeMask) == kVersion8MapTypeCube;
+        info.formatValue = in.u16();
+        info.flags = static_cast<uint8_t>(info.formatValue >> 8);
     }
-    uint8_t header2[kHeader2Size];
-    if (!file.read(reinterpret_cast<char*>(header2), kHeader2Size)) return std::nullopt;
-    info.width = U16(header2);
-    info.height = U16(header2 + 2);
-    info.depth = U16(header2 + 4);
-    for (int i = 0; i < 4; ++i)
-        info.levelOffsets.push_back(U32(header2 + 6 + 4 * i));
+    if (!in.has(kHeader2Size)) return std::nullopt;
+    info.width = in.u16();
+    info.height = in.u16();
+    info.depth = in.u16();
+    int offsets = 4;
     if (info.version == 13) {
-        // The first value is no level offset; the fourth follows the header.
-        uint8_t more[4] = {};
-        file.read(reinterpret_cast<char*>(more), 4);
-        info.levelOffsets.erase(info.levelOffsets.begin());
-        info.levelOffsets.push_back(U32(more));
+        // A float at 12, then eight level offsets.
+        in.seek(16);
+        offsets = 8;
     } else if (info.version == 27) {
-        uint8_t header3[kHeader3Size];
-        if (!file.read(reinterpret_cast<char*>(header3), kHeader3Size)) return std::nullopt;
-        info.levelOffsets.clear();
-        for (int i = 0; i < 8; ++i)
-            info.levelOffsets.push_back(U32(header3 + 4 + 4 * i));
+        // A float and sixteen more bytes, then eight level offsets.
+        in.seek(32);
+        offsets = 8;
     }
+    if (!in.has(4 * size_t(offsets))) return std::nullopt;
+    for (int i = 0; i < offsets; ++i)
+        info.levelOffsets.push_back(in.u32());
+
     file.clear();
     file.seekg(0, std::ios::end);
     info.fileSize = static_cast<uint64_t>(std::max<std::streamoff>(file.tellg(), 0));
@@ -113,21 +124,43 @@ int FormatBits(int formatValue) {
     }
 }
 
+uint64_t LevelBytes(const IwiInfo& info, uint64_t w, uint64_t h) {
+    const uint64_t faces = info.cubeMap ? kCubeFaces : 1;
+    if (BlockCompressed(info.formatValue)) {
+        const uint64_t blockBytes = info.formatValue == 11 ? 8 : 16;
+        return std::max<uint64_t>((w + 3) / 4, 1) * std::max<uint64_t>((h + 3) / 4, 1) * blockBytes * faces;
+    }
+    return w * h * static_cast<uint64_t>(FormatBits(info.formatValue)) / 8 * faces;
+}
+
 std::vector<LevelRow> LevelRows(const IwiInfo& info) {
-    const uint64_t bits = static_cast<uint64_t>(FormatBits(info.formatValue));
     uint64_t w = static_cast<uint64_t>(info.width), h = static_cast<uint64_t>(info.height);
     std::vector<LevelRow> rows;
     const int count = static_cast<int>(info.levelOffsets.size());
+    // Each offset is where its level ends, the next larger one following it. Where the level
+    // sizes are known, an offset names a level only where it lies that level's size before
+    // the offset shown above it: tools that write a single level leave the other offsets
+    // meaningless. Other formats (wavelets) have levels of any size; there an offset equal to
+    // the one above names no level.
+    const bool sized = KnownFormat(info.formatValue);
+    uint64_t aboveSize = 0;
+    bool chain = true;
     for (int i = 0; i < count; ++i) {
         const uint32_t offset = info.levelOffsets[i];
-        const bool shown = offset != 0 && (i == 0 || offset != info.levelOffsets[i - 1]);
-        if (!shown) {
+        const uint32_t above = i > 0 ? info.levelOffsets[i - 1] : 0;
+        bool names = offset != 0 && (i == 0 || offset != above);
+        if (sized) {
+            chain = chain && offset != 0 && (i == 0 || uint64_t{offset} + aboveSize == above);
+            names = chain;
+        }
+        if (!names) {
             rows.push_back({count - i, 0, 0});
             continue;
         }
-        uint64_t size = w * h * bits / 8;
+        uint64_t size = LevelBytes(info, w, h);
         if (i > 0) size = std::max<uint64_t>(size, 1);
         rows.push_back({count - i, offset, static_cast<uint32_t>(size)});
+        aboveSize = size;
         w = std::max<uint64_t>(w / 2, 1);
         h = std::max<uint64_t>(h / 2, 1);
     }

@@ -14,8 +14,9 @@ struct IwiInfo {
     uint8_t version = 0;
     int formatValue = 0; // the format byte; in version 8 format and flags as one 16-bit value
     uint8_t flags = 0;
+    bool cubeMap = false; // six faces per level
     int width = 0, height = 0, depth = 0;
-    std::vector<uint32_t> levelOffsets; // four, or eight in version 27; the largest level first
+    std::vector<uint32_t> levelOffsets; // four, or eight in versions 13 and 27; the largest level first
     uint64_t fileSize = 0;
 };
 
@@ -31,7 +32,8 @@ struct LevelRow {
     uint32_t offset;
     uint32_t size;
 };
-// The level list: the offsets in use from the largest level down, numbered downwards.
+// The level list: the offsets from the largest level down, numbered downwards, each with the
+// size of its level (all six faces of a cube map); offsets that name no level show as zeros.
 std::vector<LevelRow> LevelRows(const IwiInfo& info);
 
 // The texts of a file-list row: version, format, flags, size, file name.

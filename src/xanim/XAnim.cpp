@@ -22,15 +22,22 @@ class XAnimReader {
         XAnim anim;
         anim.version = r_.u16();
         if (r_.overrun()) return Damaged("the file is shorter than its header");
-        if (anim.version != kXAnimVersion)
-            return Fail("it is an animation of version " + std::to_string(anim.version) + "; version " +
-                        std::to_string(kXAnimVersion) + " is read");
+        if (anim.version != kXAnimVersion && anim.version != kXAnimVersionBlackOps &&
+            anim.version != kXAnimVersionOld)
+            return Fail("it is an animation of version " + std::to_string(anim.version) + "; versions " +
+                        std::to_string(kXAnimVersionOld) + ", " + std::to_string(kXAnimVersion) + " and " +
+                        std::to_string(kXAnimVersionBlackOps) + " are read");
+        old_ = anim.version == kXAnimVersionOld;
         anim.frameCount = r_.u16();
         const uint16_t partCount = r_.u16();
         anim.flags = r_.u8();
-        anim.kind = r_.u8();
+        if (!old_) anim.kind = r_.u8();
         anim.frameRate = r_.u16();
         if (r_.overrun()) return Damaged("the file is shorter than its header");
+        if (old_ && anim.delta())
+            return Fail("it is a version " + std::to_string(kXAnimVersionOld) +
+                        " animation that moves the model itself (delta, flag byte " +
+                        std::to_string(anim.flags) + "): not read, its root track's layout is not known");
         keyCount_ = anim.keyCount();
         if (anim.delta()) {
             anim.root.name = "tag_origin";
@@ -93,7 +100,8 @@ class XAnimReader {
                 frames[k] = k;
             return true;
         }
-        const bool wide = keyCount_ >= 256;
+        // A byte holds frames 0 to 255: 256 keys (a 256-frame animation) still fit in it.
+        const bool wide = keyCount_ > kXAnimMaxByteFrameKeys;
         if (!r_.fits(count, wide ? 2 : 1)) return Refuse(start, "its key frames run past its end");
         for (uint16_t k = 0; k < count; ++k) {
             frames[k] = wide ? r_.u16() : r_.u8();
@@ -143,9 +151,13 @@ class XAnimReader {
         if (count == 0) return true;
         auto& keys = part.translations.keys;
         keys.resize(count);
-        if (count == 1) {
-            if (!r_.fits(3, 4)) return Refuse(r_.pos(), "its translation runs past its end");
-            keys[0] = {r_.f32(), r_.f32(), r_.f32()};
+        // One key, and every key of version 14, is kept whole.
+        if (count == 1 || old_) {
+            if (!r_.fits(uint64_t(count) * 3, 4))
+                return Refuse(r_.pos(), count == 1 ? "its translation runs past its end"
+                                                   : "its translation keys run past its end");
+            for (auto& key : keys)
+                key = {r_.f32(), r_.f32(), r_.f32()};
             return true;
         }
         const bool narrow = r_.u8() != 0;
@@ -164,6 +176,7 @@ class XAnimReader {
     }
 
     ByteReader r_;
+    bool old_ = false; // version 14
     int keyCount_ = 0;
     std::string error_;
 };

@@ -57,8 +57,9 @@ void ExpectMaterial(const std::map<std::string, json>& materials, const std::str
 
 } // namespace
 
-// A model of each generation with material files, all carrying the same state bits: only
-// version 25 reads them. Two meshes share the glass, which stays one glTF material.
+// A model of each generation with material files, all carrying the same state bits where the
+// generation keeps them (CoD2's files one word later). Two meshes share the glass, which stays
+// one glTF material.
 TEST(GltfMaterial, AlphaModesAndSidesOfEachGeneration) {
     const struct {
         const char* name;
@@ -87,7 +88,7 @@ TEST(GltfMaterial, AlphaModesAndSidesOfEachGeneration) {
             std::vector<uint8_t> bytes =
                 fixture::MaterialFile({m.name, {{"colorMap", "x_col"}}, "", version});
             for (int i = 0; i < 4; ++i)
-                bytes[0x28 + i] = static_cast<uint8_t>(m.bits >> (8 * i));
+                bytes[(version == 20 ? 0x2c : 0x28) + i] = static_cast<uint8_t>(m.bits >> (8 * i));
             fixture::WriteFile(folder + "/materials/" + m.name, bytes);
         }
         lod.materials.push_back("mtl_glass");
@@ -102,7 +103,7 @@ TEST(GltfMaterial, AlphaModesAndSidesOfEachGeneration) {
         const std::string where = "version " + std::to_string(version);
         EXPECT_EQ(found.size(), std::size(materials)) << where;
         for (const auto& m : materials)
-            ExpectMaterial(found, m.name, version == 25 ? m.cod4 : Expected{"", 0, true}, where);
+            ExpectMaterial(found, m.name, m.cod4, where);
     }
     Validate(written);
 }

@@ -141,11 +141,16 @@ TEST(Material, DamagedFilesNameNoMapsAndNothingOutsideTheFile) {
 
 namespace {
 
-// A material file whose state bits (the word at 0x28) are the given ones.
-std::vector<uint8_t> WithStateBits(const Material& material, uint32_t bits) {
+// Where the state bits lie: version 20 files have one word more before them.
+size_t StateBitsOffset(int version) {
+    return version == 20 ? 0x2c : 0x28;
+}
+
+// A material file whose state bits (the word at offset) are the given ones.
+std::vector<uint8_t> WithStateBits(const Material& material, uint32_t bits, size_t offset) {
     std::vector<uint8_t> bytes = fixture::MaterialFile(material);
     for (int i = 0; i < 4; ++i)
-        bytes[0x28 + i] = static_cast<uint8_t>(bits >> (8 * i));
+        bytes[offset + i] = static_cast<uint8_t>(bits >> (8 * i));
     return bytes;
 }
 
@@ -161,7 +166,7 @@ constexpr auto kBlend = CMaterial::AlphaMode::Blend;
 
 } // namespace
 
-TEST(Material, Version25StateBitsGiveTheAlphaModeAndCulling) {
+TEST(Material, StateBitsGiveTheAlphaModeAndCullingInEachGeneration) {
     struct Case {
         const char* what;
         uint32_t bits;
@@ -171,8 +176,10 @@ TEST(Material, Version25StateBitsGiveTheAlphaModeAndCulling) {
     } cases[] = {
         // The words of the game's own files.
         {"opaque", 0x08128812, kOpaque, 0, true},
+        {"opaque (version 20's upper half)", 0x28128812, kOpaque, 0, true},
         {"glass: source alpha, inverse source alpha, add", 0x08128965, kBlend, 0, true},
         {"pine: alpha at least 128", 0x0812b012, kMask, 0.5, true},
+        {"leaves: two-sided and alpha at least 128", 0x08127012, kMask, 0.5, false},
         // The other values of the fields.
         {"alpha above 0", 0x08129012, kMask, 0.002, true},
         {"alpha test bits while the test is off", 0x0812b812, kOpaque, 0, true},
@@ -181,23 +188,26 @@ TEST(Material, Version25StateBitsGiveTheAlphaModeAndCulling) {
         {"additive (one, one) is no alpha blend", 0x08128922, kOpaque, 0, true},
         {"blended and alpha-tested blends", 0x0812b165, kBlend, 0, true},
         {"two-sided", 0x08124812, kOpaque, 0, false},
-        {"two-sided and alpha-tested", 0x08127012, kMask, 0.5, false},
         {"front faces culled: drawn from both sides", 0x0812c812, kOpaque, 0, false},
         {"nothing known (the sample's files)", 0, kOpaque, 0, false},
     };
-    for (const Case& c : cases) {
-        CMaterial m = DecodeBytes(WithStateBits({"mtl_x", {{"colorMap", "x_col"}}, "fb"}, c.bits), 25);
-        EXPECT_EQ(m.alphaMode, c.mode) << c.what;
-        EXPECT_EQ(m.alphaCutoff, c.cutoff) << c.what;
-        EXPECT_EQ(m.cullsBackFaces, c.cullsBack) << c.what;
-        EXPECT_EQ(m.name, "mtl_x") << c.what;
-        EXPECT_EQ(m.GetColorMap(), "x_col.iwi") << c.what;
+    for (int version : {20, 25, 62}) {
+        for (const Case& c : cases) {
+            const auto bytes = WithStateBits({"mtl_x", {{"colorMap", "x_col"}}, "fb", version}, c.bits,
+                                             StateBitsOffset(version));
+            CMaterial m = DecodeBytes(bytes, version);
+            EXPECT_EQ(m.alphaMode, c.mode) << version << ": " << c.what;
+            EXPECT_EQ(m.alphaCutoff, c.cutoff) << version << ": " << c.what;
+            EXPECT_EQ(m.cullsBackFaces, c.cullsBack) << version << ": " << c.what;
+            EXPECT_EQ(m.name, "mtl_x") << version << ": " << c.what;
+            EXPECT_EQ(m.GetColorMap(), "x_col.iwi") << version << ": " << c.what;
+        }
     }
 }
 
-TEST(Material, OtherGenerationsAndDamagedFilesKeepOpaqueAndTwoSided) {
+TEST(Material, BitsOutOfTheirPlaceAndDamagedFilesKeepOpaqueAndTwoSided) {
     const uint32_t blendedCullBack = 0x08128965;
-    std::vector<uint8_t> shortFile = WithStateBits({"mtl_x", {}, "fb"}, blendedCullBack);
+    std::vector<uint8_t> shortFile = WithStateBits({"mtl_x", {}, "fb"}, blendedCullBack, 0x28);
     shortFile.resize(0x2c); // the state bits are there, the table counts are not
     struct Case {
         const char* what;
@@ -205,8 +215,10 @@ TEST(Material, OtherGenerationsAndDamagedFilesKeepOpaqueAndTwoSided) {
         int version;
         std::string name;
     } cases[] = {
-        {"version 20", WithStateBits({"mtl_x", {}, "fb", 20}, blendedCullBack), 20, "mtl_x"},
-        {"version 62", WithStateBits({"mtl_x", {}, "fb", 62}, blendedCullBack), 62, "mtl_x"},
+        {"version 20 with the word where version 25 has it",
+         WithStateBits({"mtl_x", {}, "fb", 20}, blendedCullBack, 0x28), 20, "mtl_x"},
+        {"version 14, which has no state bits", WithStateBits({"mtl_x", {}, "fb"}, blendedCullBack, 0x28), 14,
+         "mtl_x"},
         {"short version 25 file", shortFile, 25, "listed"},
     };
     for (const Case& c : cases) {
@@ -214,6 +226,36 @@ TEST(Material, OtherGenerationsAndDamagedFilesKeepOpaqueAndTwoSided) {
         EXPECT_EQ(m.alphaMode, kOpaque) << c.what;
         EXPECT_FALSE(m.cullsBackFaces) << c.what;
         EXPECT_EQ(m.name, c.name) << c.what;
+    }
+}
+
+// The game's own files of each generation that has them.
+TEST(Material, ReadsTheStateBitsOfTheGamesFiles) {
+    const struct {
+        const char* file;
+        int version;
+        CMaterial::AlphaMode mode;
+        bool cullsBack;
+    } cases[] = {
+        {"bo1/materials/mtl_foliage_pacific_brush01", 62, kMask, false}, // cut-out leaves
+        {"bo1/materials/mtl_zombie_perk_bottle_revive_poster", 62, kOpaque, true},
+        {"bo1/materials/mtl_static_berlin_typewriter", 62, kOpaque, true},
+        {"bo1/materials/mtl_zombie_bulletin_board_paris", 62, kOpaque, true},
+        {"cod2/materials/mtl_sw357", 20, kOpaque, true},
+        {"cod2/materials/mtl_static_berlin_ger_radio", 20, kOpaque, true},
+        {"waw/materials/tom_katana_tex", 25, kOpaque, true},
+        {"cod4/materials/mtl_ac130pine01", 25, kMask, true},
+        {"cod4/materials/com_glass_shattered_inside", 25, kBlend, true},
+    };
+    for (const auto& c : cases) {
+        const std::string path = test::RealData(c.file);
+        if (!std::filesystem::exists(path)) GTEST_SKIP() << "no real data at " << path;
+        const std::filesystem::path file(path);
+        CMaterial m(c.version, file.parent_path().string() + "/", file.filename().string(), ModelSettings{});
+        EXPECT_EQ(m.name, file.filename().string()) << c.file;
+        EXPECT_EQ(m.alphaMode, c.mode) << c.file;
+        EXPECT_EQ(m.alphaCutoff, c.mode == kMask ? 0.5 : 0) << c.file;
+        EXPECT_EQ(m.cullsBackFaces, c.cullsBack) << c.file;
     }
 }
 

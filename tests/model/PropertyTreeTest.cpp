@@ -94,6 +94,12 @@ TEST(PropertyTree, ShowsPhysicsOnlyWhenNamed) {
     ASSERT_NE(physics, nullptr);
     ASSERT_EQ(physics->children.size(), 1u);
     EXPECT_EQ(physics->children[0].text, "Constraints = hinge");
+    // Found without being told, and said: CoD4's trees say nothing of a layout.
+    Result<TreeItem> found = BuildPropertyTree(dir / "xmodel", "cod5", {});
+    ASSERT_TRUE(found) << found.error();
+    EXPECT_EQ(found->children[0].text, "Layout = CoD5");
+    EXPECT_EQ(FindItem(*found, "Constraints = hinge")->kind, TreeItem::Kind::Info);
+    EXPECT_EQ(FindItem(Build(dir, "plain"), "Layout = CoD5"), nullptr);
 }
 
 TEST(PropertyTree, LeavesTheBareTreeForFilesItCannotRead) {

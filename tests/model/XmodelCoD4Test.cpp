@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 using namespace corvane;
@@ -57,16 +58,70 @@ TEST(XmodelCoD4, ReadsTheDescriptor) {
     EXPECT_EQ(m->hitBoxOffset, static_cast<int>(fixture::DescriptorFile(model).size()) - 24);
 }
 
-TEST(XmodelCoD4, ReadsCoD5DescriptorsOnlyWhenToldSo) {
-    ScratchFolder dir;
-    Model model = test::SmallModel("cod5");
-    model.cod5 = true;
-    model.physicsConstraints = "hinge";
-    auto right = Load(dir, model, true);
-    EXPECT_EQ(right->physicsConstraints, "hinge");
-    EXPECT_EQ(right->lods[0].meshFileName, "cod5_lod0");
-    auto wrong = Load(dir, model, false);
-    EXPECT_TRUE(wrong->lodCount != 1 || wrong->lods[0].meshFileName != "cod5_lod0");
+TEST(XmodelCoD4, FindsTheCoD5LayoutFromTheBytesAndTakesTheOverride) {
+    // CoD5 writes one name more after the physics preset; the LOD table tells which layout a
+    // file has, however the names and distances look.
+    struct Case {
+        const char* what;
+        bool cod5File;
+        std::string preset, constraints;
+        float distance;
+        int collisionLod;
+    };
+    const Case cases[] = {
+        {"CoD5, both names", true, "wood", "hinge", 0, -1},
+        {"CoD5, empty names, distance 0", true, "", "", 0, -1},
+        {"CoD5 with a collision LOD", true, "", "rope", 300, 0},
+        {"CoD4, empty preset, distance 0", false, "", "", 0, -1},
+        {"CoD4, a preset", false, "metal", "", 250, -1},
+        {"CoD4 with a collision LOD", false, "", "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder dir;
+        Model model = test::SmallModel("layout");
+        model.cod5 = c.cod5File;
+        model.physicsPreset = c.preset;
+        model.physicsConstraints = c.constraints;
+        model.lods[0].distance = c.distance;
+        model.lods.push_back({c.distance + 100, "layout_lod1", {"mtl_b"}, {fixture::RigidTriangle()}});
+        model.collisionLod = c.collisionLod;
+        if (c.collisionLod == 0) model.collisionMeshes = {2};
+        for (bool override : {false, true}) {
+            if (override && !c.cod5File) continue; // the override is for CoD5 files
+            auto m = Load(dir, model, override);
+            ASSERT_TRUE(m->hasLodTable()) << c.what;
+            EXPECT_EQ(m->readAsCoD5, c.cod5File) << c.what;
+            EXPECT_EQ(m->physicsPreset, c.preset) << c.what;
+            EXPECT_EQ(m->physicsConstraints, c.constraints) << c.what;
+            ASSERT_EQ(m->lodCount, 2) << c.what;
+            EXPECT_EQ(m->lods[0].meshFileName, "layout_lod0") << c.what;
+            EXPECT_EQ(m->lods[1].distance, c.distance + 100) << c.what;
+            EXPECT_EQ(m->lods[1].materials[0].name, "mtl_b") << c.what;
+        }
+    }
+}
+
+TEST(XmodelCoD4, ReadsTheGamesDescriptorsInTheirOwnLayout) {
+    const struct {
+        const char* folder;
+        const char* name;
+        bool cod5;
+        const char* lod0;
+    } cases[] = {
+        {"waw", "char_ger_honorgd_body1_2_g_behead", true, "char_ger_honorguard_body1_g_behead1"},
+        {"waw", "tom_katana_model", true, "katana_model1"},
+        {"cod4", "body_mp_usmc_rifleman", false, "body_complete_sp_usmc_mark_nod_lod02"},
+        {"cod4", "vehicle_80s_hatch1_red_destructible_mp", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = test::RealData(std::string(c.folder) + "/xmodel");
+        if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no real data at " << folder;
+        CXmodelCoD4 m(false);
+        ASSERT_TRUE(m.Open(folder, c.name)) << c.name;
+        ASSERT_TRUE(m.LoadDescriptor()) << c.name;
+        EXPECT_EQ(m.readAsCoD5, c.cod5) << c.name;
+        if (c.lod0) EXPECT_EQ(m.lods[0].meshFileName, c.lod0) << c.name;
+    }
 }
 
 TEST(XmodelCoD4, SkipsCollisionMeshesOnlyWithACollisionLod) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <functional>
 
 using namespace corvane;
@@ -32,6 +34,27 @@ Mesh WeightedMesh(uint8_t extraWeights) {
     mesh.vertices[2].position = {4, 5, 6};
     mesh.triangles = {{0, 1, 2}};
     return mesh;
+}
+
+// Four vertices on bones 0, 0, 1, 1 making two triangles of cross-product length 4 each, drawn
+// with a tension material: every record carries the tension block.
+Mesh TensionMesh() {
+    Mesh mesh;
+    mesh.tension = true;
+    mesh.groups = {{2, 0}, {2, 1}};
+    mesh.vertices.resize(4);
+    mesh.vertices[1].extraWeights = 2;
+    mesh.vertices[2].bone = mesh.vertices[3].bone = 1;
+    mesh.vertices[1].position = {2, 0, 0};
+    mesh.vertices[2].position = {0, 2, 0};
+    mesh.vertices[3].position = {2, 2, 0};
+    mesh.vertices[3].uv = {0.25f, 0.5f};
+    mesh.triangles = {{0, 1, 2}, {2, 1, 3}};
+    return mesh;
+}
+
+const CXmodelCoDBOSurface& SurfaceOf(const CXmodel& model) {
+    return dynamic_cast<const CXmodelCoDBOSurface&>(*model.surfaceObject);
 }
 
 struct Decoded {
@@ -112,10 +135,45 @@ TEST(XmodelCoDBO, DecodesRigidAndWeightedMeshes) {
     EXPECT_TRUE(d.messages.empty());
 }
 
+TEST(XmodelCoDBO, ReadsTheTensionBlockOfTensionMeshesAndNothingMore) {
+    ScratchFolder dir;
+    Model model = BoModel();
+    model.lods[0].meshes = {WeightedMesh(1), TensionMesh(), fixture::RigidTriangle(1)};
+    Decoded d = LoadLod0(dir, model);
+    ASSERT_TRUE(d.ok) << (d.messages.empty() ? "" : d.messages[0]);
+    // The rest of each tension record is where it is in a plain one, 48 bytes on.
+    const XmodelMesh& t = d.model->loadedMeshes[1];
+    ASSERT_EQ(t.vertices.size(), 4u);
+    EXPECT_EQ(t.vertices[1].extraWeightCount, 2);
+    EXPECT_EQ(t.vertices[1].position[0], 2);
+    EXPECT_EQ(t.vertices[2].bone, 1);
+    EXPECT_EQ(t.vertices[3].position[1], 2);
+    EXPECT_EQ(t.vertices[3].uv[1], 0.5f);
+    EXPECT_EQ(d.model->loadedMeshes[0].vertices[2].bone, 1);
+    EXPECT_EQ(d.model->loadedMeshes[2].vertices[1].position[0], 1);
+
+    const auto& tension = SurfaceOf(*d.model).tension;
+    ASSERT_EQ(tension.size(), 3u);
+    EXPECT_TRUE(tension[0].empty());
+    EXPECT_TRUE(tension[2].empty());
+    ASSERT_EQ(tension[1].size(), 4u);
+    const struct {
+        int vertex;
+        std::vector<uint16_t> triangles;
+        float restArea;
+    } expected[] = {{0, {0}, 4}, {1, {0, 1}, 8}, {3, {1}, 4}};
+    for (const auto& e : expected) {
+        const auto& v = tension[1][e.vertex];
+        EXPECT_EQ(std::vector<uint16_t>(v.triangles, v.triangles + v.triangleCount), e.triangles) << e.vertex;
+        EXPECT_EQ(v.restArea, e.restArea) << e.vertex;
+    }
+}
+
 TEST(XmodelCoDBO, ReportsEveryFailureWithItsText) {
     Model model = BoModel();
     model.lods[0].meshes = {WeightedMesh(0)};
     const std::vector<uint8_t> good = fixture::MeshFile(model.lods[0].meshes, 62);
+    const std::vector<uint8_t> tension = fixture::MeshFile({TensionMesh()}, 62);
     // Header 4, mesh counts 7, bone list 10 (bone 1 at 17): the vertex block starts at 21 (0x15)
     // with its unused uint16, the first record at 23.
     struct Case {
@@ -158,6 +216,10 @@ TEST(XmodelCoDBO, ReportsEveryFailureWithItsText) {
          "Unable to decode this xmodel.\n\n Last good read at 0x5a"},
         {"first vertex short", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 23 + 10); },
          "Unable to decode this xmodel.\n\n Last good read at 0x15"},
+        // The tension record of the second vertex has a plain record's length but not its own.
+        {"second tension vertex short",
+         [&] { return std::vector<uint8_t>(tension.begin(), tension.begin() + 23 + 115 + 100); },
+         "Unable to decode this xmodel.\n\n Last good read at 0x8a"},
     };
     for (const Case& c : cases) {
         ScratchFolder dir;
@@ -179,4 +241,104 @@ TEST(XmodelCoDBO, AMissingMeshFileIsNotDecodedAndNotReported) {
     (void)m.LoadDescriptor();
     m.LoadParts();
     EXPECT_FALSE(m.LoadSurfaces(0, false));
+}
+
+// The game's own files: every LOD decodes to its last byte; a weighted vertex's bone is the one
+// its bone-group run names (the byte that was once taken for it is 12 in every record); and the
+// one tension mesh lists, for each vertex, triangles that use it and their area at rest.
+TEST(XmodelCoDBO, DecodesTheGamesModelsWhole) {
+    const std::string folder = test::RealData("bo1/xmodel");
+    if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no real data at " << folder;
+    const struct {
+        const char* name;
+        int lods;
+        size_t bones;
+    } models[] = {
+        {"c_ger_honorguard_body1", 4, 73},
+        {"c_zom_quad_body", 4, 80},
+        {"c_rus_sergei_fb", 4, 115},
+        {"static_berlin_typewriter", 4, 1},
+        {"foliage_pacific_brush01", 4, 1},
+        {"zombie_bulletin_board_paris", 2, 1},
+        {"zombie_perk_bottle_revive_poster", 1, 1},
+    };
+    for (const auto& c : models) {
+        test::CapturingReporter reporter;
+        ModelSettings settings;
+        settings.reporter = &reporter;
+        CXmodelCoDBO m(settings);
+        ASSERT_TRUE(m.Open(folder, c.name)) << c.name;
+        ASSERT_TRUE(m.LoadDescriptor()) << c.name;
+        m.LoadParts();
+        ASSERT_EQ(m.lodCount, c.lods) << c.name;
+        ASSERT_EQ(m.skeleton.bones.size(), c.bones) << c.name;
+        for (int lod = 0; lod < c.lods; ++lod) {
+            ASSERT_TRUE(m.LoadSurfaces(lod, false))
+                << c.name << " LOD " << lod << ": "
+                << (reporter.messages.empty() ? "" : reporter.messages[0]);
+            for (const XmodelMesh& mesh : m.loadedMeshes) {
+                if (mesh.rigidBone >= 0) continue;
+                for (const XmodelVertex& v : mesh.vertices)
+                    ASSERT_LT(size_t(v.bone), c.bones) << c.name << " LOD " << lod;
+            }
+        }
+    }
+
+    struct Run {
+        const char* model;
+        size_t mesh;
+        size_t first, count;
+        int bone;
+    } runs[] = {
+        {"c_ger_honorguard_body1", 0, 0, 69, 31},
+        {"c_ger_honorguard_body1", 0, 69, 63, 32},
+        {"c_ger_honorguard_body1", 3, 0, 3, 37},
+        {"c_zom_quad_body", 1, 0, 27, 1},
+    };
+    for (const Run& run : runs) {
+        CXmodelCoDBO m;
+        ASSERT_TRUE(m.Open(folder, run.model));
+        (void)m.LoadDescriptor();
+        m.LoadParts();
+        ASSERT_TRUE(m.LoadSurfaces(0, false)) << run.model;
+        const XmodelMesh& mesh = m.loadedMeshes[run.mesh];
+        for (size_t i = run.first; i < run.first + run.count; ++i)
+            ASSERT_EQ(mesh.vertices[i].bone, run.bone)
+                << run.model << " mesh " << run.mesh << " vertex " << i;
+    }
+
+    CXmodelCoDBO sergei;
+    ASSERT_TRUE(sergei.Open(folder, "c_rus_sergei_fb"));
+    (void)sergei.LoadDescriptor();
+    sergei.LoadParts();
+    ASSERT_TRUE(sergei.LoadSurfaces(0, false));
+    EXPECT_EQ(sergei.lods[0].materials[10].name, "mtl_c_rus_sergei_head_tns");
+    const auto& tension = SurfaceOf(sergei).tension;
+    ASSERT_EQ(tension.size(), 11u);
+    for (size_t k = 0; k < 10; ++k)
+        EXPECT_TRUE(tension[k].empty()) << k;
+    const XmodelMesh& head = sergei.loadedMeshes[10];
+    ASSERT_EQ(tension[10].size(), head.vertices.size());
+    ASSERT_EQ(head.vertices.size(), 724u);
+    const std::vector<uint16_t>& indices = head.faceLists[0].indices;
+    for (size_t i = 0; i < tension[10].size(); ++i) {
+        const auto& t = tension[10][i];
+        ASSERT_GT(t.triangleCount, 0) << i;
+        double area = 0;
+        for (int k = 0; k < t.triangleCount; ++k) {
+            ASSERT_LT(t.triangles[k], head.triangleCount) << i;
+            const uint16_t* corner = &indices[size_t(t.triangles[k]) * 3];
+            ASSERT_TRUE(corner[0] == i || corner[1] == i || corner[2] == i) << i;
+            const float* p[3] = {head.vertices[corner[0]].position, head.vertices[corner[1]].position,
+                                 head.vertices[corner[2]].position};
+            double u[3], w[3];
+            for (int a = 0; a < 3; ++a) {
+                u[a] = p[1][a] - p[0][a];
+                w[a] = p[2][a] - p[0][a];
+            }
+            area +=
+                std::hypot(u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]);
+        }
+        EXPECT_NEAR(t.restArea, area, 1e-3 * area + 1e-5) << i;
+    }
 }

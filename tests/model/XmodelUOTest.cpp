@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 using namespace corvane;
@@ -83,6 +85,60 @@ TEST(XmodelUO, ReadsStripsAndMovesVerticesByTheirBone) {
     EXPECT_EQ(w.vertices[1].position[1], 2);
     EXPECT_EQ(w.vertices[2].position[0], 7); // bone 0 moves nothing
     EXPECT_EQ(w.decoded, 1);
+}
+
+TEST(XmodelUO, TurnsVerticesAndNormalsWithTheirBonesChainedRotation) {
+    // j_1 turns a quarter about z; j_2 hangs from it one unit along j_1's x, unturned itself.
+    ScratchFolder dir;
+    Model model = UoModel();
+    model.skeleton.bones = {{"tag_origin"}, {"j_1", 0, {0, 2, 0}, {0, 0, 23170}}, {"j_2", 1, {1, 0, 0}}};
+    Mesh rigid = fixture::RigidTriangle(2);
+    rigid.vertices[1].normal = {1, 0, 0};
+    model.lods[0].meshes = {rigid};
+    auto m = Load(dir, model);
+    ASSERT_TRUE(m->LoadSurfaces(0, false));
+    const XmodelVertex& origin = m->loadedMeshes[0].vertices[0];
+    const XmodelVertex& alongX = m->loadedMeshes[0].vertices[1];
+    EXPECT_NEAR(origin.position[0], 0, 1e-4); // j_2 stands at (0, 3, 0)
+    EXPECT_NEAR(origin.position[1], 3, 1e-4);
+    EXPECT_NEAR(alongX.position[0], 0, 1e-4); // its x points along the model's y
+    EXPECT_NEAR(alongX.position[1], 4, 1e-4);
+    EXPECT_NEAR(alongX.normal[1], 1, 1e-4);
+    EXPECT_NEAR(alongX.normal[0], 0, 1e-4);
+}
+
+TEST(XmodelUO, TheGamesTurnedWeaponsLieAlongXAndFitTheirRadius) {
+    const std::string folder = test::RealData("uo/xmodel");
+    if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no real data at " << folder;
+    // The carbine's meshes sit on bones turned by about 120 degrees: it lies along +X like
+    // every other world weapon, far longer than it is tall.
+    CXmodelUO carbine;
+    ASSERT_TRUE(carbine.Open(folder, "weapon_M1Carbine_gfm"));
+    ASSERT_TRUE(carbine.LoadDescriptor());
+    carbine.LoadParts();
+    ASSERT_TRUE(carbine.LoadSurfaces(0, false));
+    float low[3] = {1e9f, 1e9f, 1e9f}, high[3] = {-1e9f, -1e9f, -1e9f};
+    for (const XmodelMesh& mesh : carbine.loadedMeshes)
+        for (const XmodelVertex& v : mesh.vertices)
+            for (int c = 0; c < 3; ++c) {
+                low[c] = std::min(low[c], v.position[c]);
+                high[c] = std::max(high[c], v.position[c]);
+            }
+    EXPECT_GT(high[0] - low[0], 3 * (high[2] - low[2]));
+    EXPECT_GT(high[0] - low[0], 30.f);
+
+    // The cap's farthest vertex lies exactly at the radius its descriptor stores (25.64).
+    CXmodelUO cap;
+    ASSERT_TRUE(cap.Open(folder, "equipment_german_kappe"));
+    ASSERT_TRUE(cap.LoadDescriptor());
+    cap.LoadParts();
+    ASSERT_TRUE(cap.LoadSurfaces(0, false));
+    double farthest = 0;
+    for (const XmodelMesh& mesh : cap.loadedMeshes)
+        for (const XmodelVertex& v : mesh.vertices)
+            farthest = std::max(
+                farthest, std::hypot(double(v.position[0]), double(v.position[1]), double(v.position[2])));
+    EXPECT_NEAR(farthest, 25.64, 0.005);
 }
 
 TEST(XmodelUO, ShortFilesReadZerosAndImpossibleCountsLeaveNoMeshes) {

@@ -19,8 +19,10 @@ inline uint8_t LevelMark(size_t level) {
 inline size_t HeaderLength(uint8_t version) {
     switch (version) {
     case 8:
-    case 13:
         return 32;
+    case 13:
+        return 48; // eight level offsets
+
     case 27:
         return 64;
     default:

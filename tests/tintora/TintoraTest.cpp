@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@ using namespace tintora;
 using tintora::test::ExpectedBody;
 using tintora::test::HeaderLength;
 using tintora::test::IwiWriter;
+using tintora::test::LevelMark;
 
 namespace {
 
@@ -315,11 +317,104 @@ TEST(UncompressedLevels, MayReachIntoTheHeaderButNotBeforeTheFile) {
     body.insert(body.end(), {28, 0, 0, 0}); // the last offset
     EXPECT_EQ(Body(out.dds), body);
 
+    // A single 8x8 level whose other offsets mean nothing (the level's own size, as a tool
+    // writes them): the 4x4 level would start before the file, so the chain ends with the
+    // largest and the header counts one level.
+    IwiWriter oneLevel(6, 1, 8, 8);
+    oneLevel.Levels({256}).OffsetsInUse({284, 256, 256, 256});
+    out = ConvertIwiBytes(oneLevel.bytes());
+    ASSERT_EQ(out.failure, Failure::None) << out.message;
+    EXPECT_EQ(Field(out.dds, dds::kMipMapCount), 1u);
+    EXPECT_EQ(Body(out.dds), ExpectedBody({256}));
+
+    // Not even the largest level fits: refused.
     IwiWriter tooShort(6, 1, 16, 16);
     tooShort.Levels({100}).OffsetsInUse({1, 1, 1, 1});
     out = ConvertIwiBytes(tooShort.bytes());
     EXPECT_EQ(out.failure, Failure::LevelsBeforeStart);
     EXPECT_TRUE(out.dds.empty());
+}
+
+// Some tools store the largest level first, right after the header, and give the header's
+// length as the first offset; whatever follows the levels must not be taken for them.
+TEST(LargestFirst, LevelsFollowTheHeader) {
+    struct Case {
+        const char* what;
+        uint8_t version, format;
+        uint16_t side;
+        std::vector<uint64_t> sizes; // stored in this order, largest first
+        std::array<uint32_t, 4> offsets;
+        std::vector<uint64_t> written; // the sizes of the levels the DDS gets
+        uint32_t mipMapCount;
+    } cases[] = {
+        {"v5 DXT5, all offsets at the header's end", 5, 13, 8, {64, 16, 16, 16}, {28, 28, 28, 28}, {64}, 1},
+        {"v8 DXT1", 8, 11, 8, {32, 8, 8, 8}, {32, 32, 32, 32}, {32}, 1},
+        {"v6 ARGB8 with two levels", 6, 1, 2, {16, 4}, {28, 44, 48, 48}, {16, 4}, 2},
+    };
+    for (const Case& c : cases) {
+        IwiWriter iwi(c.version, c.format, c.side, c.side);
+        for (size_t i = 0; i < c.sizes.size(); ++i)
+            iwi.Raw(std::vector<uint8_t>(c.sizes[i], LevelMark(i)));
+        iwi.Raw(std::vector<uint8_t>(7, 0xEE)); // trailing bytes of no level
+        iwi.OffsetsInUse(c.offsets);
+        MemoryConversion out = ConvertIwiBytes(iwi.bytes());
+        ASSERT_EQ(out.failure, Failure::None) << c.what << ": " << out.message;
+        EXPECT_EQ(Field(out.dds, dds::kMipMapCount), c.mipMapCount) << c.what;
+        EXPECT_EQ(Body(out.dds), ExpectedBody(c.written)) << c.what;
+    }
+}
+
+// A cube map keeps per level its six faces together; the DDS file has each face whole with all
+// its levels, faces in the stored order (+X, -X, +Y, -Y, +Z, -Z).
+TEST(CubeMaps, FacesAreRegroupedFaceByFace) {
+    auto mark = [](size_t face, size_t level) { return static_cast<uint8_t>(0x10 * (face + 1) + level); };
+    struct Case {
+        const char* what;
+        uint8_t version, format;
+        uint16_t side;
+        std::vector<uint64_t> faceSizes; // per level, largest first
+        bool single;
+        uint32_t mipMapCount, caps;
+    } cases[] = {
+        {"v6 ARGB8, two levels", 6, 1, 2, {16, 4}, false, 2, 0x401008},
+        {"v13 DXT1, one level", 13, 11, 4, {8}, true, 1, 0x1008},
+        {"v8 DXT5, three levels", 8, 13, 4, {16, 16, 16}, false, 3, 0x401008},
+        {"v27 A8, one level", 27, 4, 2, {4}, true, 0, 0x100A},
+    };
+    for (const Case& c : cases) {
+        IwiWriter iwi(c.version, c.format, c.side, c.side);
+        if (c.version == 8)
+            iwi.U32At(4, 0x10000); // map type: cube
+        else
+            iwi.ByteAt(5, 0x04);
+        if (c.version == 13) iwi.PadTo(48);
+        for (size_t level = c.faceSizes.size(); level-- > 0;)
+            for (size_t face = 0; face < 6; ++face)
+                iwi.Raw(std::vector<uint8_t>(c.faceSizes[level], mark(face, level)));
+        const uint32_t length = static_cast<uint32_t>(iwi.bytes().size());
+        if (c.single)
+            iwi.OffsetsInUse({length, length, length, length});
+        else
+            iwi.OffsetsInUse({length, length - 6 * static_cast<uint32_t>(c.faceSizes[0]), 1, 1});
+        MemoryConversion out = ConvertIwiBytes(iwi.bytes());
+        ASSERT_EQ(out.failure, Failure::None) << c.what << ": " << out.message;
+        std::vector<uint8_t> body;
+        for (size_t face = 0; face < 6; ++face)
+            for (size_t level = 0; level < c.faceSizes.size(); ++level)
+                body.insert(body.end(), c.faceSizes[level], mark(face, level));
+        EXPECT_EQ(Body(out.dds), body) << c.what;
+        EXPECT_EQ(Field(out.dds, dds::kMipMapCount), c.mipMapCount) << c.what;
+        EXPECT_EQ(Field(out.dds, dds::kCaps), c.caps) << c.what;
+        EXPECT_EQ(Field(out.dds, dds::kCaps2), 0xFE00u) << c.what; // cube map, all six faces
+    }
+
+    // Without the flag the same bytes are one texture: no cube map, its last level the largest.
+    IwiWriter flat(6, 1, 2, 2);
+    flat.Levels({96}).OffsetsInUse({124, 124, 124, 124});
+    MemoryConversion out = ConvertIwiBytes(flat.bytes());
+    ASSERT_EQ(out.failure, Failure::None);
+    EXPECT_EQ(Field(out.dds, dds::kCaps2), 0u);
+    EXPECT_EQ(Body(out.dds).size(), 16u);
 }
 
 TEST(BadInput, ASideOfZeroLeavesTheFirstLevelEmpty) {
@@ -556,4 +651,84 @@ TEST(RealData, Cod2LogoIsRefused) {
     EXPECT_EQ(out.failure, Failure::UnknownFormat);
     EXPECT_EQ(out.message, "Unknown file format");
     EXPECT_TRUE(out.dds.empty());
+}
+
+// Real textures of each generation: where their levels lie and what the DDS says of them.
+TEST(RealData, EachGenerationsTexturesConvert) {
+    struct Case {
+        const char* file;
+        uint64_t length;
+        uint64_t dataStart;
+        bool largestFirst;             // else stored smallest first, the largest ending the file
+        std::vector<uint64_t> written; // level sizes in the DDS, largest first (all faces)
+        uint32_t flags, mipMapCount, caps, caps2;
+    } cases[] = {
+        // All four offsets are the header's length; the level chain after the largest level
+        // holds corners of it rather than smaller copies, and the flags say "no mipmaps".
+        {"cod2/images/flagge_british.iwi", 21902, 28, true, {16384}, 0x1007, 1, 0x1000, 0},
+        {"cod2/images/dp_28_top.iwi",
+         174804,
+         28,
+         false,
+         {131072, 32768, 8192, 2048, 512, 128, 32, 8, 8, 8},
+         0x21007,
+         10,
+         0x401008,
+         0},
+        // One 96 x 96 level; the offsets after the first are the level's own size.
+        {"waw/images/hint_usable.iwi", 36892, 28, false, {36864}, 0x21007, 1, 0x401008, 0},
+        {"waw/images/katana.iwi",
+         1398128,
+         28,
+         false,
+         {1048576, 262144, 65536, 16384, 4096, 1024, 256, 64, 16, 4},
+         0x21007,
+         10,
+         0x401008,
+         0},
+        {"iwi/v8_weapon_camo_arctic.iwi", 160032, 32, false, {160000}, 0x1007, 1, 0x1000, 0},
+        {"bo1/images/~-gstatic_berlin_typewriter_c.iwi",
+         174824,
+         48,
+         false,
+         {131072, 32768, 8192, 2048, 512, 128, 32, 8, 8, 8},
+         0x21007,
+         10,
+         0x401008,
+         0},
+        // Six 512 x 512 DXT1 faces of one level.
+        {"bo1/images/skybox_mp_area51_ft.iwi", 786480, 48, false, {786432}, 0x1007, 1, 0x1008, 0xFE00},
+        {"iwi/v27_t5_waypoint_revive.iwi",
+         5552,
+         64,
+         false,
+         {4096, 1024, 256, 64, 16, 16, 16},
+         0x21007,
+         7,
+         0x401008,
+         0},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = fs::path(TINTORA_REALDATA) / c.file;
+        if (!fs::exists(path)) GTEST_SKIP() << "the real game files are not here";
+        std::vector<uint8_t> bytes = ReadAll(path);
+        ASSERT_EQ(bytes.size(), c.length) << c.file;
+        MemoryConversion out = ConvertIwiBytes(bytes);
+        ASSERT_EQ(out.failure, Failure::None) << c.file << ": " << out.message;
+
+        std::vector<uint8_t> body;
+        uint64_t end = c.length;
+        uint64_t start = c.dataStart;
+        for (uint64_t size : c.written) {
+            uint64_t from = c.largestFirst ? start : end - size;
+            body.insert(body.end(), bytes.begin() + from, bytes.begin() + from + size);
+            start += size;
+            end -= size;
+        }
+        EXPECT_TRUE(Body(out.dds) == body) << c.file;
+        EXPECT_EQ(Field(out.dds, dds::kFlags), c.flags) << c.file;
+        EXPECT_EQ(Field(out.dds, dds::kMipMapCount), c.mipMapCount) << c.file;
+        EXPECT_EQ(Field(out.dds, dds::kCaps), c.caps) << c.file;
+        EXPECT_EQ(Field(out.dds, dds::kCaps2), c.caps2) << c.file;
+    }
 }

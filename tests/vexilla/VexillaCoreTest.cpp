@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 using namespace vexilla;
 using corvane::test::ScratchFolder;
@@ -66,26 +67,82 @@ TEST(IwiInfo, RowsDetailsAndLevelsOfEachLayout) {
     for (int i = 1; i < 4; ++i)
         EXPECT_EQ(equal[i].offset + equal[i].size, 0u);
 
-    // Version 13 drops its first value and reads one more; version 27 lists eight.
-    IwiWriter(13, 13, 8, 8)
-        .Levels({64, 16, 16, 16})
-        .OffsetsInUse({200, 300, 400, 500})
-        .Save(scratch / "d.iwi");
+    // Versions 13 and 27 list eight offsets: from 16 (after a float at 12) and from 32.
+    IwiWriter v13(13, 13, 8, 8);
+    v13.PadTo(48).Levels({64, 16, 16, 16});
+    for (uint32_t i = 0; i < 8; ++i)
+        v13.U32At(16 + 4 * i, 200 + 100 * i);
+    v13.U32At(12, 0x3F800000).Save(scratch / "d.iwi");
     info = ReadIwiInfo(scratch / "d.iwi");
     ASSERT_TRUE(info);
-    EXPECT_EQ(info->levelOffsets, (std::vector<uint32_t>{200, 300, 400, 500}));
+    EXPECT_EQ(info->levelOffsets, (std::vector<uint32_t>{200, 300, 400, 500, 600, 700, 800, 900}));
+    // An 8 x 8 DXT3 texture of four levels: whole 4 x 4 blocks down to 1 x 1, then nothing.
     IwiWriter v27(27, 12, 8, 8);
-    v27.Levels({64});
+    v27.Levels({64, 16, 16, 16});
+    const uint32_t ends[8] = {176, 112, 96, 80, 0, 0, 0, 0};
     for (uint32_t i = 0; i < 8; ++i)
-        v27.U32At(32 + 4 * i, 1000 - 100 * i);
+        v27.U32At(32 + 4 * i, ends[i]);
     v27.Save(scratch / "e.iwi");
     info = ReadIwiInfo(scratch / "e.iwi");
     ASSERT_TRUE(info);
     const std::vector<LevelRow> eight = LevelRows(*info);
     ASSERT_EQ(eight.size(), 8u);
     EXPECT_EQ(eight[0].number, 8);
-    EXPECT_EQ(eight[0].offset, 1000u);
-    EXPECT_EQ(eight[7].size, 1u); // never below one byte after the first level
+    EXPECT_EQ(eight[0].offset, 176u);
+    EXPECT_EQ(eight[0].size, 64u);
+    EXPECT_EQ(eight[3].offset, 80u);
+    EXPECT_EQ(eight[3].size, 16u); // 1 x 1 is still a whole block
+    EXPECT_EQ(eight[4].offset + eight[4].size, 0u);
+}
+
+// The level lists of real textures: a row for each level the file holds, all six faces of a
+// cube map in its size, and zeros for offsets that name no level.
+TEST(IwiInfo, LevelsOfRealTextures) {
+    struct Case {
+        const char* file;
+        std::vector<std::pair<uint32_t, uint32_t>> rows; // offset and size, from the top row
+    } cases[] = {
+        {"cod2/images/dp_28_top.iwi",
+         {{0x2AAD4, 0x20000}, {0xAAD4, 0x8000}, {0x2AD4, 0x2000}, {0xAD4, 0x800}}},
+        {"cod2/images/flagge_british.iwi", {{0x1C, 0x4000}, {0, 0}, {0, 0}, {0, 0}}},
+        {"waw/images/hint_usable.iwi", {{0x901C, 0x9000}, {0, 0}, {0, 0}, {0, 0}}},
+        {"iwi/v8_weapon_camo_arctic.iwi", {{0x27120, 0x27100}, {0, 0}, {0, 0}, {0, 0}}},
+        {"bo1/images/skybox_mp_area51_ft.iwi",
+         {{0xC0030, 0xC0000}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+        {"bo1/images/~-gstatic_berlin_typewriter_c.iwi",
+         {{0x2AAE8, 0x20000},
+          {0xAAE8, 0x8000},
+          {0x2AE8, 0x2000},
+          {0xAE8, 0x800},
+          {0x2E8, 0x200},
+          {0xE8, 0x80},
+          {0x68, 0x20},
+          {0x48, 0x8}}},
+        {"iwi/v27_t5_waypoint_revive.iwi",
+         {{0x15B0, 0x1000},
+          {0x5B0, 0x400},
+          {0x1B0, 0x100},
+          {0xB0, 0x40},
+          {0x70, 0x10},
+          {0x60, 0x10},
+          {0x50, 0x10},
+          {0, 0}}},
+        // Wavelet levels have sizes of their own: every distinct offset shows.
+        {"iwi/logo_cod2.iwi", {{0x25633, 0x10000}, {0xAB1F, 0x4000}, {0x326F, 0x1000}, {0xEA6, 0x400}}},
+    };
+    for (const Case& c : cases) {
+        const std::string path = corvane::test::RealData(c.file);
+        if (!std::filesystem::exists(path)) GTEST_SKIP() << "the real game files are not here";
+        const std::optional<IwiInfo> info = ReadIwiInfo(path);
+        ASSERT_TRUE(info) << c.file;
+        const std::vector<LevelRow> rows = LevelRows(*info);
+        ASSERT_EQ(rows.size(), c.rows.size()) << c.file;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].number, static_cast<int>(rows.size() - i)) << c.file;
+            EXPECT_EQ(rows[i].offset, c.rows[i].first) << c.file << " row " << rows[i].number;
+            EXPECT_EQ(rows[i].size, c.rows[i].second) << c.file << " row " << rows[i].number;
+        }
+    }
 }
 
 TEST(IwiInfo, ShortAndForeignFilesGiveNothing) {
@@ -101,6 +158,9 @@ TEST(IwiInfo, ShortAndForeignFilesGiveNothing) {
     EXPECT_FALSE(ReadIwiInfo(scratch / "c.iwi"));
     const std::vector<uint8_t> v27 = IwiWriter(27, 11, 4, 4).bytes();
     corvane::fixture::WriteFile(scratch / "t.iwi", {v27.begin(), v27.begin() + 40});
+    EXPECT_FALSE(ReadIwiInfo(scratch / "t.iwi"));
+    const std::vector<uint8_t> v13 = IwiWriter(13, 11, 4, 4).PadTo(48).bytes(); // offsets end at 48
+    corvane::fixture::WriteFile(scratch / "t.iwi", {v13.begin(), v13.begin() + 47});
     EXPECT_FALSE(ReadIwiInfo(scratch / "t.iwi"));
     EXPECT_FALSE(ReadIwiInfo(scratch / "missing.iwi"));
     EXPECT_FALSE(ReadIwiInfo(scratch.path()));

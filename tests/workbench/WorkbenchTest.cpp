@@ -201,7 +201,7 @@ TEST_F(WorkbenchTest, ChoosingAFolderCreatesItsSubfoldersAndIsRememberedWithTheR
         EXPECT_EQ(bench.view()->workingFolder(), scratch_.path());
         EXPECT_EQ(settings_.GetProfileString(kSectionSettings, "WorkingFolder"), scratch_.path());
         EXPECT_TRUE(fs::is_directory(scratch_ / "obj"));
-        ASSERT_EQ(bench.files()->count(), 4);
+        ASSERT_EQ(bench.files()->count(), 5);
         EXPECT_EQ(bench.files()->item(0)->text(), "sample_lamp");
         bench.SelectFile("sample_lamp");
         bench.SelectItem("sample_lamp_lod0");
@@ -216,7 +216,7 @@ TEST_F(WorkbenchTest, ChoosingAFolderCreatesItsSubfoldersAndIsRememberedWithTheR
     // The next start comes back to the folder and its recent files.
     Workbench again(settings_, desktop_);
     EXPECT_EQ(again.folders()->currentText(), Q(scratch_.path() + "/xmodel"));
-    EXPECT_EQ(again.files()->count(), 4);
+    EXPECT_EQ(again.files()->count(), 5);
     ASSERT_EQ(again.recentFiles()->count(), 1);
     // Picking a recent file selects it in the list and shows its tree.
     again.recentFiles()->setCurrentIndex(0);
@@ -391,9 +391,12 @@ TEST_F(WorkbenchTest, SearchWithF3AndF2) {
     EXPECT_EQ(bench.files()->currentItem()->text(), "sample_lamp_cod2");
     EXPECT_NE(bench.Item("sample_lamp_cod2_lod0"), nullptr); // releasing the key loads it
     QTest::keyClick(bench.tree(), Qt::Key_F3);
+    EXPECT_EQ(bench.files()->currentItem()->text(), "sample_lamp_cod5");
+    EXPECT_NE(bench.Item("Layout = CoD5"), nullptr); // found without the CoD5 game folder
+    QTest::keyClick(bench.tree(), Qt::Key_F3);
     EXPECT_EQ(bench.files()->currentItem()->text(), "sample_lamp_uo");
     QTest::keyClick(bench.tree(), Qt::Key_F2);
-    EXPECT_EQ(bench.files()->currentItem()->text(), "sample_lamp_cod2");
+    EXPECT_EQ(bench.files()->currentItem()->text(), "sample_lamp_cod5");
 
     desktop_.searchText = "no such model";
     QTest::mouseClick(bench.Button("search"), Qt::LeftButton);
@@ -443,7 +446,7 @@ TEST_F(WorkbenchTest, ClipboardAndFileManager) {
 
     // "Remove from this list" takes the entry off the list, not off the disk.
     bench.view()->RunCommand(Command::RemoveFromList);
-    EXPECT_EQ(bench.files()->count(), 3);
+    EXPECT_EQ(bench.files()->count(), 4);
     EXPECT_EQ(bench.tree()->topLevelItemCount(), 0);
     EXPECT_TRUE(Exists(scratch_ / "xmodel/sample_lamp"));
 }

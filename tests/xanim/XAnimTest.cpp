@@ -183,7 +183,7 @@ TEST(XAnim, ReadsEveryRealAnimationToItsLastByte) {
         EXPECT_TRUE(anim) << anim.error();
         read += anim ? 1 : 0;
     }
-    EXPECT_EQ(read, 45);
+    EXPECT_EQ(read, 49);
 
     struct Header {
         const char* name;
@@ -199,6 +199,8 @@ TEST(XAnim, ReadsEveryRealAnimationToItsLastByte) {
         {"cqb_stand_aim2", 1, 120, 0, 6, 30, 0, "", 0},
         {"jeepride_lguy_approach", 750, 117, XAnim::kDelta, 2, 30, 28, "kick", 338},
         {"standmg42gun_aim_foward", 2, 8, XAnim::kDelta, 2, 30, 0, "", 0},
+        // 256 frames: its keys' frames, 0 to 255, are still one byte each.
+        {"cs_bh_4_drop", 256, 102, XAnim::kDelta, 2, 30, 1, "start", 125},
     };
     for (const Header& h : headers) {
         auto anim = ReadXAnim(AnimPath(h.name));
@@ -219,6 +221,92 @@ TEST(XAnim, ReadsEveryRealAnimationToItsLastByte) {
     EXPECT_EQ(death->parts[0].name, "j_mainroot");
     EXPECT_EQ(death->root.translations.keys.size(), 65u); // the body's slide along the ground
     EXPECT_TRUE(death->root.rotations.keys.empty());
+    auto drop = ReadXAnim(AnimPath("cs_bh_4_drop"));
+    ASSERT_TRUE(drop) << drop.error();
+    const std::vector<uint16_t>& turns = drop->root.rotations.frames;
+    ASSERT_EQ(turns.size(), 81u);
+    EXPECT_EQ(std::vector<uint16_t>(turns.begin(), turns.begin() + 3), (std::vector<uint16_t>{0, 78, 80}));
+    EXPECT_EQ(turns.back(), 255);
+}
+
+// The other generations' animations: CoD:UO's and CoD2's (version 14: no kind byte, whole
+// translations) and Black Ops' (version 19, laid out as 17), read to their last byte. Their
+// parts name the bones of the models they play on: all of the UO gun's but the root its arms
+// hang from, all of the CoD2 gun's, and the quad zombie's but its root, aim tag and tongue.
+TEST(XAnim, ReadsTheOtherGenerationsToTheirLastByte) {
+    if (!fs::exists(test::RealData("bo1/xanim"))) GTEST_SKIP() << "no real data";
+    struct Folder {
+        const char* folder;
+        int files, version;
+    } folders[] = {{"uo/xanim", 5, 14}, {"cod2/xanim", 4, 14}, {"bo1/xanim", 4, 19}};
+    for (const Folder& f : folders) {
+        int read = 0;
+        for (const auto& entry : fs::directory_iterator(test::RealData(f.folder))) {
+            auto anim = ReadXAnim(entry.path());
+            EXPECT_TRUE(anim) << anim.error();
+            if (!anim) continue;
+            ++read;
+            EXPECT_EQ(anim->version, f.version) << entry.path();
+        }
+        EXPECT_EQ(read, f.files) << f.folder;
+    }
+
+    struct Case {
+        const char* anim;
+        int frames, parts, flags, kind, notes;
+        const char* firstPart;
+        const char* model; // the descriptor it plays on
+        size_t missing;    // its parts that the model lacks
+    } cases[] = {
+        {"uo/xanim/viewmodel_30cal_z_reload", 64, 68, 0, 0, 0, "tag_torso", "uo/xmodel/viewmodel_30cal", 42},
+        {"cod2/xanim/viewmodel_sw357_reload", 71, 64, 0, 0, 0, "j_shoulder_le", "cod2/xmodel/viewmodel_sw357",
+         51},
+        {"bo1/xanim/ai_zombie_quad_attack", 37, 95, XAnim::kDelta, 2, 1, "j_mainroot",
+         "bo1/xmodel/c_zom_quad_body", 21},
+        {"bo1/xanim/ai_zombie_jap_walk_v1", 77, 111, XAnim::kLooping | XAnim::kDelta, 2, 14,
+         "j_shoulderraise_ri", "bo1/xmodel/c_zom_quad_body", 37},
+    };
+    for (const Case& c : cases) {
+        auto anim = ReadXAnim(test::RealData(c.anim));
+        ASSERT_TRUE(anim) << anim.error();
+        EXPECT_EQ(anim->frameCount, c.frames) << c.anim;
+        EXPECT_EQ(anim->parts.size(), static_cast<size_t>(c.parts)) << c.anim;
+        EXPECT_EQ(anim->flags, c.flags) << c.anim;
+        EXPECT_EQ(anim->kind, c.kind) << c.anim;
+        EXPECT_EQ(anim->frameRate, 30) << c.anim;
+        EXPECT_EQ(anim->notes.size(), static_cast<size_t>(c.notes)) << c.anim;
+        EXPECT_EQ(anim->parts[0].name, c.firstPart) << c.anim;
+        const std::string model = test::RealData(c.model);
+        auto loaded = LoadJoinedSkeleton(fs::path(model).parent_path(), fs::path(model).filename(), {});
+        ASSERT_TRUE(loaded) << loaded.error();
+        AnimOnSkeleton played(*anim, (*loaded)->skeleton);
+        EXPECT_EQ(played.missingParts().size(), c.missing) << c.anim;
+    }
+
+    // Version 14 translations are whole floats; the second bit field turns a part about Z.
+    auto ads = ReadXAnim(test::RealData("uo/xanim/viewmodel_30cal_z_ADS_up"));
+    ASSERT_TRUE(ads) << ads.error();
+    const XAnimTranslations& torso = ads->parts[0].translations;
+    EXPECT_EQ(torso.frames, (std::vector<uint16_t>{0, 1, 5}));
+    ASSERT_EQ(torso.keys.size(), 3u);
+    EXPECT_EQ(torso.keys[2],
+              (std::array<float, 3>{12.513615608215332f, 4.772500991821289f, -0.7572889924049377f}));
+    auto deploy = ReadXAnim(test::RealData("uo/xanim/viewmodel_30cal_deployable_deploy"));
+    ASSERT_TRUE(deploy) << deploy.error();
+    const XAnimPart& forearm = deploy->parts[6];
+    EXPECT_EQ(forearm.name, "bip01 r forearm");
+    EXPECT_TRUE(forearm.aboutZOnly);
+    ASSERT_EQ(forearm.rotations.keys.size(), 1u);
+    EXPECT_NEAR(forearm.rotations.keys[0][2], -0.8112, 1e-4);
+    EXPECT_NEAR(forearm.rotations.keys[0][3], 0.5848, 1e-4);
+
+    // The zombie's walk: a loop that moves the model 129.7 inches forward, its steps noted.
+    auto walk = ReadXAnim(test::RealData("bo1/xanim/ai_zombie_jap_walk_v1"));
+    ASSERT_TRUE(walk) << walk.error();
+    ASSERT_EQ(walk->root.translations.keys.size(), 25u);
+    EXPECT_NEAR(walk->root.translations.keys.back()[0], 129.706, 1e-3);
+    EXPECT_EQ(walk->notes[0].name, "sndnt#fly_step_zombie");
+    EXPECT_EQ(walk->notes[0].frame, 4);
 }
 
 // Played on the models they were made for, the compiled animations put every part where the
@@ -337,7 +425,7 @@ TEST(XAnim, DecodesKeysAndRefusesDamagedFiles) {
     } cases[] = {
         {"a header cut short", [](auto& b) { b.resize(7); }, "the file is shorter than its header"},
         {"another version", [](auto& b) { b[0] = 16; },
-         "it is an animation of version 16; version 17 is read"},
+         "it is an animation of version 16; versions 14, 17 and 19 are read"},
         {"more parts than bytes", [](auto& b) { b[4] = 0xff, b[5] = 0xff; }, "parts do not fit in it"},
         {"more keys than frames", [](auto& b) { b[16] = 4; }, "a track of 4 keys in 3 frames"},
         {"keys out of order", [](auto& b) { std::swap(b[38], b[39]); }, "is out of order or past the last"},
@@ -352,6 +440,119 @@ TEST(XAnim, DecodesKeysAndRefusesDamagedFiles) {
         auto damaged = DecodeXAnim(bytes);
         ASSERT_FALSE(damaged) << c.what;
         EXPECT_NE(damaged.error().find(c.said), std::string::npos) << c.what << ": " << damaged.error();
+    }
+}
+
+namespace {
+
+// Little-endian bytes for hand-written animations.
+struct Bytes {
+    std::vector<uint8_t> b;
+    void u8(unsigned v) { b.push_back(static_cast<uint8_t>(v)); }
+    void u16(unsigned v) { u8(v & 0xff), u8(v >> 8); }
+    void f32(float v) {
+        uint8_t bytes[4];
+        std::memcpy(bytes, &v, 4);
+        b.insert(b.end(), bytes, bytes + 4);
+    }
+    void str(const std::string& s) {
+        b.insert(b.end(), s.begin(), s.end());
+        u8(0);
+    }
+};
+
+// A version 14 animation: 3 frames, no kind byte; part "j_a" translated at frames 0 and 2 by
+// whole floats, part "j_z" turned about Z (the second bit field) at frames 0 and 2.
+// Offsets: flags 6, first translation key 25.
+std::vector<uint8_t> OldAnim() {
+    Bytes o;
+    o.u16(14), o.u16(3), o.u16(2), o.u8(0), o.u16(30);
+    o.u8(0), o.u8(2); // the bit fields: j_z turns about Z
+    o.str("j_a"), o.str("j_z");
+    o.u16(0);                   // j_a: no rotations
+    o.u16(2), o.u8(0), o.u8(2); // translations at frames 0 and 2
+    for (float v : {1, 2, 3, 11, 12, 13})
+        o.f32(v);
+    o.u16(2), o.u8(0), o.u8(2); // j_z: rotations at frames 0 and 2, z alone
+    o.u16(0), o.u16(23170);
+    o.u16(0); // no translations
+    o.u8(0);  // no notes
+    return o.b;
+}
+
+// One part whose rotation is keyed at its first and last frame, stored as one byte each or
+// as two.
+std::vector<uint8_t> FirstAndLastKeyed(int frames, bool looping, bool wide) {
+    Bytes o;
+    o.u16(17), o.u16(frames), o.u16(1), o.u8(looping ? XAnim::kLooping : 0), o.u8(1), o.u16(30);
+    o.u8(0), o.u8(0);
+    o.str("j_a");
+    o.u16(2);
+    const int last = frames - (looping ? 0 : 1);
+    for (int f : {0, last})
+        wide ? o.u16(f) : o.u8(f);
+    for (int i = 0; i < 6; ++i)
+        o.u16(0);
+    o.u16(0), o.u8(0);
+    return o.b;
+}
+
+} // namespace
+
+// Version 14 keeps no kind and stores each translation key whole; version 19 is read as 17.
+TEST(XAnim, DecodesTheOtherVersionsLayouts) {
+    const std::vector<uint8_t> old = OldAnim();
+    auto anim = DecodeXAnim(old);
+    ASSERT_TRUE(anim) << anim.error();
+    EXPECT_EQ(anim->version, 14);
+    EXPECT_EQ(anim->kind, 0);
+    EXPECT_EQ(anim->frameRate, 30);
+    ASSERT_EQ(anim->parts.size(), 2u);
+    EXPECT_EQ(anim->parts[0].translations.keys, (std::vector<std::array<float, 3>>{{1, 2, 3}, {11, 12, 13}}));
+    EXPECT_NEAR(TranslationAt(anim->parts[0].translations, 1)[1], 7, 1e-6);
+    const XAnimPart& turned = anim->parts[1];
+    EXPECT_TRUE(turned.aboutZOnly);
+    EXPECT_EQ(turned.rotations.frames, (std::vector<uint16_t>{0, 2}));
+    EXPECT_NEAR(turned.rotations.keys[1][2], 0.7071, 1e-4);
+    EXPECT_NEAR(turned.rotations.keys[1][3], 0.7071, 1e-4);
+
+    std::vector<uint8_t> delta = old;
+    delta[6] = XAnim::kDelta;
+    auto refused = DecodeXAnim(delta);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("version 14 animation that moves the model itself"), std::string::npos)
+        << refused.error();
+    std::vector<uint8_t> cut = old;
+    cut.resize(25 + 20); // inside j_a's 24 bytes of keys
+    auto cutShort = DecodeXAnim(cut);
+    ASSERT_FALSE(cutShort);
+    EXPECT_NE(cutShort.error().find("its translation keys run past its end"), std::string::npos)
+        << cutShort.error();
+
+    std::vector<uint8_t> blackOps = SmallAnim();
+    blackOps[0] = 19;
+    auto bo = DecodeXAnim(blackOps);
+    ASSERT_TRUE(bo) << bo.error();
+    EXPECT_EQ(bo->version, 19);
+    EXPECT_EQ(bo->parts[0].translations.frames, (std::vector<uint16_t>{0, 2}));
+}
+
+// Key frames take one byte while the last frame fits in it: up to 256 keys (256 frames, or a
+// loop of 255 and its first again), two bytes past that.
+TEST(XAnim, KeyFramesAreBytesUpToFrame255) {
+    struct Case {
+        int frames;
+        bool looping, wide;
+    } cases[] = {
+        {255, false, false}, {256, false, false}, {255, true, false}, {257, false, true}, {256, true, true}};
+    for (const Case& c : cases) {
+        auto anim = DecodeXAnim(FirstAndLastKeyed(c.frames, c.looping, c.wide));
+        ASSERT_TRUE(anim) << c.frames << (c.looping ? " looping: " : ": ") << anim.error();
+        EXPECT_EQ(anim->parts[0].rotations.frames,
+                  (std::vector<uint16_t>{0, static_cast<uint16_t>(anim->keyCount() - 1)}))
+            << c.frames;
+        // Read the other way the track runs past the key data or puts a frame out of order.
+        EXPECT_FALSE(DecodeXAnim(FirstAndLastKeyed(c.frames, c.looping, !c.wide))) << c.frames;
     }
 }
 
