@@ -69,6 +69,47 @@ bool ListFits(const XmodelMesh& mesh, const XmodelFaceList& list) {
                        [&](uint16_t i) { return i < mesh.vertices.size(); });
 }
 
+// How much of the meshes' faces the eye sees from direction toEye (in the model's space): the
+// area of the faces turned to it, counting both sides of a mesh drawn two-sided. Culled faces are
+// the ones wound clockwise as seen (the front the games' triangles keep).
+double VisibleArea(std::span<const XmodelMesh> meshes, std::span<const PictureMesh> looks,
+                   const double toEye[3]) {
+    double area = 0;
+    for (size_t m = 0; m < meshes.size(); ++m) {
+        const XmodelMesh& mesh = meshes[m];
+        const bool culled = m < looks.size() && looks[m].cullsBackFaces;
+        for (const XmodelFaceList& list : mesh.faceLists) {
+            if (!ListFits(mesh, list)) continue;
+            for (size_t i = 0; i + 2 < list.indices.size(); i += 3) {
+                const float* a = mesh.vertices[list.indices[i]].position;
+                const float* b = mesh.vertices[list.indices[i + 1]].position;
+                const float* c = mesh.vertices[list.indices[i + 2]].position;
+                const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+                const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+                const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+                const double facing = -(n[0] * toEye[0] + n[1] * toEye[1] + n[2] * toEye[2]);
+                if (!std::isfinite(facing)) continue;
+                area += culled ? std::max(0.0, facing) : std::abs(facing);
+            }
+        }
+    }
+    return area;
+}
+
+// The view asked for, or the same view from the other side when the faces there are turned
+// away from the eye (a banner or a poster drawn one-sided, seen from behind): every model with
+// a face shows in its picture. Triangle strips are never culled.
+ViewAngles FacingView(std::span<const XmodelMesh> meshes, std::span<const PictureMesh> looks, bool strips,
+                      ViewAngles asked) {
+    if (strips) return asked;
+    const ViewAngles other{asked.yaw + 180, asked.pitch};
+    // The eye sits on the turned view's +Z: in the model's space, the rotation's last row.
+    const Rotation turnAsked(asked), turnOther(other);
+    const double* toAsked = turnAsked.m[2];
+    const double* toOther = turnOther.m[2];
+    return VisibleArea(meshes, looks, toAsked) < 0.5 * VisibleArea(meshes, looks, toOther) ? other : asked;
+}
+
 DrawCommand Command(DrawCommand::Type type, std::initializer_list<float> values) {
     DrawCommand command(type);
     std::copy(values.begin(), values.end(), command.a.begin());
@@ -94,7 +135,8 @@ std::vector<DrawCommand> PictureFrame(std::span<const XmodelMesh> meshes, std::s
     using Type = DrawCommand::Type;
     const int nameRows = NameRows(options.height);
     const int areaHeight = std::max(1, options.height - nameRows);
-    const Rotation rotation(AnglesOf(options.view));
+    const ViewAngles angles = FacingView(meshes, looks, strips, AnglesOf(options.view));
+    const Rotation rotation(angles);
 
     // The vertices as the eye sees them turned, their bounds, then the distance at which they
     // all fit the area.
@@ -128,7 +170,6 @@ std::vector<DrawCommand> PictureFrame(std::span<const XmodelMesh> meshes, std::s
     for (int i = 0; i < 3; ++i)
         modelCentre[i] =
             rotation.m[0][i] * centre[0] + rotation.m[1][i] * centre[1] + rotation.m[2][i] * centre[2];
-    const ViewAngles angles = AnglesOf(options.view);
 
     std::vector<DrawCommand> frame;
     frame.push_back(Command(Type::Viewport, {float(options.width), float(areaHeight), 0, float(nameRows)}));

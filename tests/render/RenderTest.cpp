@@ -153,6 +153,36 @@ TEST_F(RenderTest, RealModelsFramedLitAndNamed) {
     EXPECT_EQ(std::unique(views.begin(), views.end()), views.end());
 }
 
+// A face drawn one-sided shows from the side it faces: the view turns round to it when the
+// side asked for sees only its back, for either winding; two-sided faces keep the view asked for.
+TEST_F(RenderTest, OneSidedFacesAreSeenFromTheSideTheyFace) {
+    XmodelMesh plane;
+    plane.vertices.resize(3);
+    plane.vertices[1].position[1] = 10;
+    plane.vertices[2].position[2] = 10; // upright in the model's Y-Z plane
+    plane.faceLists.resize(1);
+    const auto yawOf = [&](std::vector<uint16_t> corners, bool culled) {
+        plane.faceLists[0].indices = corners;
+        plane.faceLists[0].triangleCount = 1;
+        PictureMesh look;
+        look.cullsBackFaces = culled;
+        float yaw = 0;
+        for (const DrawCommand& c : PictureFrame({&plane, 1}, {&look, 1}, false, {}))
+            if (c.type == DrawCommand::Type::Rotate && c.a[3] == 1) yaw = c.a[0];
+        return yaw;
+    };
+    const float one = yawOf({0, 1, 2}, true), other = yawOf({0, 2, 1}, true);
+    EXPECT_EQ(std::abs(one - other), 180) << one << " " << other;
+    EXPECT_TRUE(one == -135 || other == -135);
+    EXPECT_EQ(yawOf({0, 1, 2}, false), -135);
+    EXPECT_EQ(yawOf({0, 2, 1}, false), -135);
+
+    // The game's poster is one-sided and faces away from the usual view: it shows whole.
+    if (!fs::exists(RealData("bo1/xmodel"))) GTEST_SKIP() << "no real data at " << RealData("bo1/xmodel");
+    const Pixels poster = Draw(session_, RealData("bo1"), "zombie_perk_bottle_revive_poster");
+    EXPECT_GT(ModelExtent(poster).count, 20000);
+}
+
 // Every model version draws; a texture the tests write shows its colour.
 TEST_F(RenderTest, VersionsAndTextures) {
     ScratchFolder sample;
