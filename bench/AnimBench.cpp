@@ -1,5 +1,5 @@
 // corvane-cli anim over as many compiled animations as a game's raw folder holds (5,258 in
-// CoD4's): the release's 45 real files, copied under other names until there are as many,
+// CoD4's): the release's 49 real files, copied under other names until there are as many,
 // read and written as XANIM_EXPORT on the real rifleman; the time per animation and the
 // ratio to copying the folder written (vs_copy, the goal at most 2).
 //
