@@ -86,7 +86,8 @@ double VisibleArea(std::span<const XmodelMesh> meshes, std::span<const PictureMe
                 const float* c = mesh.vertices[list.indices[i + 2]].position;
                 const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
                 const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-                const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+                const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                                     u[0] * v[1] - u[1] * v[0]};
                 const double facing = -(n[0] * toEye[0] + n[1] * toEye[1] + n[2] * toEye[2]);
                 if (!std::isfinite(facing)) continue;
                 area += culled ? std::max(0.0, facing) : std::abs(facing);

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "model/ModelFactory.h"
 #include "model/XmodelCoDBO.h"
 
 #include <gtest/gtest.h>
@@ -340,5 +341,31 @@ TEST(XmodelCoDBO, DecodesTheGamesModelsWhole) {
                 std::hypot(u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]);
         }
         EXPECT_NEAR(t.restArea, area, 1e-3 * area + 1e-5) << i;
+    }
+}
+
+// A mesh on a bone of a skeleton file the folder lacks: the missing file is named, as a missing
+// mesh file is, and the stand-in skeleton's "cannot decode" is not said.
+TEST(XmodelCoDBO, AMissingSkeletonFileIsNamed) {
+    for (int version : {25, 62}) {
+        ScratchFolder dir;
+        Model model = BoModel();
+        model.version = version;
+        model.lods[0].meshes = {version == 62 ? WeightedMesh(0) : fixture::RigidTriangle(1)};
+        fixture::WriteModel(dir.path(), model);
+        std::filesystem::remove(dir / ("xmodelparts/" + model.lods[0].meshFileName));
+        test::CapturingReporter reporter;
+        ModelSettings settings;
+        settings.reporter = &reporter;
+        std::unique_ptr<CXmodel> m = CreateModel(version, false, settings);
+        ASSERT_TRUE(m->Open(dir / "xmodel", model.name));
+        ASSERT_TRUE(m->LoadDescriptor());
+        m->LoadParts();
+        Status loaded = m->LoadSurfaces(0, false);
+        ASSERT_FALSE(loaded) << version;
+        EXPECT_EQ(loaded.error(), "The file " + dir / "xmodel" + "/../xmodelparts/" +
+                                      model.lods[0].meshFileName + " is missing.")
+            << version;
+        EXPECT_TRUE(reporter.messages.empty()) << version << ": " << reporter.messages.front();
     }
 }
