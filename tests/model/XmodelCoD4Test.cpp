@@ -120,7 +120,9 @@ TEST(XmodelCoD4, ReadsTheGamesDescriptorsInTheirOwnLayout) {
         ASSERT_TRUE(m.Open(folder, c.name)) << c.name;
         ASSERT_TRUE(m.LoadDescriptor()) << c.name;
         EXPECT_EQ(m.readAsCoD5, c.cod5) << c.name;
-        if (c.lod0) EXPECT_EQ(m.lods[0].meshFileName, c.lod0) << c.name;
+        if (c.lod0) {
+            EXPECT_EQ(m.lods[0].meshFileName, c.lod0) << c.name;
+        }
     }
 }
 
