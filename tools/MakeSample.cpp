@@ -275,7 +275,8 @@ int main(int argc, char** argv) {
     const char* const usage =
         "usage: corvane-sample FOLDER\n"
         "Writes the bundled sample working folder (the same lamp as a model of each of the\n"
-        "four versions) to FOLDER and prints the path of its first descriptor.\n";
+        "four versions, and as CoD5 writes version 25) to FOLDER and prints the path of its\n"
+        "first descriptor.\n";
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(usage, stdout);
         return 0;

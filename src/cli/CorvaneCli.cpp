@@ -163,8 +163,16 @@ class JobReporter : public Reporter {
         written.push_back(path);
     }
 
+    // Names in messages are quoted printable where the messages are made; whatever control
+    // character still comes (a name of a file's own) reaches the terminal as an escape, never
+    // raw. Line ends stay: they part the lines of a message.
     static void AddLine(std::string& to, const std::string& text) {
-        to += text;
+        for (size_t from = 0; from < text.size();) {
+            const size_t end = std::min(text.find('\n', from), text.size());
+            to += Printable(std::string_view(text).substr(from, end - from));
+            if (end < text.size()) to += '\n';
+            from = end + 1;
+        }
         if (text.empty() || text.back() != '\n') to += '\n';
     }
 
@@ -292,9 +300,13 @@ std::string AnimSummary(const std::string& path, const XAnim& anim) {
     if (anim.delta()) track(anim.root);
     for (const XAnimPart& part : anim.parts)
         track(part);
-    for (const XAnimNote& note : anim.notes)
-        AppendFormat(text, "  note at frame %d: %s\n", static_cast<long long>(note.frame),
-                     OneLine(note.name));
+    for (const XAnimNote& note : anim.notes) {
+        AppendFormat(text, "  note at frame %d: %s", static_cast<long long>(note.frame), OneLine(note.name));
+        if (note.movedToLastFrame())
+            AppendFormat(text, " (stored at frame %d, past the last)",
+                         static_cast<long long>(note.storedFrame));
+        text += "\n";
+    }
     return text;
 }
 
@@ -552,11 +564,11 @@ int main(int argc, char** argv) {
         // The character's body is the one descriptor, the rest attached to it; one file.
         auto character = ReadCharacterFile(options.character);
         if (!character) {
-            std::fprintf(stderr, "corvane-cli: %s\n", character.error().c_str());
+            std::fprintf(stderr, "corvane-cli: %s\n", Printable(character.error()).c_str());
             return 1;
         }
         for (const std::string& note : character->notes)
-            std::fprintf(stderr, "%s\n", note.c_str());
+            std::fprintf(stderr, "%s\n", Printable(note).c_str());
         options.descriptors = {character->body};
         ExportOptions& e = options.exportOptions;
         e.attachments.insert(e.attachments.begin(), character->attachments.begin(),
@@ -568,7 +580,7 @@ int main(int argc, char** argv) {
     for (const std::string& path : options.animFiles) {
         auto anim = ReadXAnim(path);
         if (!anim) {
-            std::fprintf(stderr, "corvane-cli: %s\n", anim.error().c_str());
+            std::fprintf(stderr, "corvane-cli: %s\n", Printable(anim.error()).c_str());
             return 1;
         }
         std::string folder, name;

@@ -3,6 +3,7 @@
 #include "FormatWriters.h"
 
 #include "ExportOutput.h"
+#include "TextFile.h"
 
 #include "model/FileIo.h"
 #include "model/Generation.h"
@@ -313,6 +314,8 @@ Status ExportFiles(const ExportFormat& format, int lodSelection, const std::stri
     if (format.writeLod && format.exactLod) {
         if (format.writeLod(work, lodSelection) == LodStep::Stop) return failures.Result();
     } else if (format.writeLod) {
+        // A LOD asked for that the model lacks is a failure, never a run that writes nothing.
+        if (lodSelection >= model.lodCount) failures.AddLodFailure(lodSelection, NoSuchLod(lodSelection));
         for (int i = 0; i < model.lodCount; ++i) {
             if (lodSelection != -1 && lodSelection != i) continue;
             if (format.writeLod(work, i) == LodStep::Stop) return failures.Result();

@@ -13,8 +13,7 @@ std::string OutputPath(const CXmodel& model, const std::string& name, const char
 
 Status OpenOutput(TextFile& out, const ExportSettings& settings, const CXmodel& model,
                   const std::string& name, const char* extension) {
-    if (!IsSafeOutputName(name))
-        return Fail("Not written: the name \"" + name + extension + "\" would lead outside the obj folder.");
+    if (!IsSafeOutputName(name)) return OutputNameRefused(name + extension, "the obj folder");
     return out.Open(OutputPath(model, name, extension), settings.writtenLater);
 }
 

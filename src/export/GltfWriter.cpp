@@ -26,8 +26,14 @@ Status WriteGltf(const ExportSettings& settings, const CXmodel& model, int lod) 
                                   " has no skeleton for one to move.");
     std::vector<NamedAnimation> animations;
     for (const NamedAnimation& animation : settings.animations) {
-        if (uint64_t(animation.anim->keyCount()) * model.skeleton.bones.size() <= kMaxPartFrames) {
+        if (animation.anim->keyCount() == 0) {
+            // Nothing to key: a glTF animation needs at least one time.
+            settings.report().Message("The glTF file " + out.path() + " leaves out the animation " +
+                                      OneLine(animation.name) + ": it has no frames.");
+        } else if (uint64_t(animation.anim->keyCount()) * model.skeleton.bones.size() <= kMaxPartFrames) {
             animations.push_back(animation);
+            if (std::string moved = NotesMovedToLastFrame(*animation.anim, animation.name); !moved.empty())
+                settings.report().Message(moved);
         } else {
             settings.report().Message("The glTF file " + out.path() + " leaves out the animation " +
                                       OneLine(animation.name) + ": its " +

@@ -225,8 +225,7 @@ Status WriteMelScript(const CXmodel& model, const XmodelSkeleton& skeleton,
     // Beside the scene: the descriptor's path with the LOD's mesh file name for the file name
     // and the obj folder for the xmodel folder.
     const std::string& meshFileName = model.lods[lod].meshFileName;
-    if (!IsSafeOutputName(meshFileName))
-        return Fail("Not written: the name \"" + meshFileName + ".mel\" would lead outside the obj folder.");
+    if (!IsSafeOutputName(meshFileName)) return OutputNameRefused(meshFileName + ".mel", "the obj folder");
     std::string folder = "/" + model.path.substr(0, model.path.size() - FileNamePart(model.path).size());
     for (size_t at; (at = folder.find("/xmodel/")) != std::string::npos;)
         folder.replace(at, 8, "/obj/");

@@ -248,4 +248,10 @@ bool IsSafeOutputName(const std::string& name) {
     return IsPlainFileName(name) && OneLine(name) == name;
 }
 
+Error OutputNameRefused(const std::string& fileName, const std::string& folder) {
+    if (IsPlainFileName(fileName))
+        return Fail("Not written: the name \"" + Printable(fileName) + "\" holds a control character.");
+    return Fail("Not written: the name \"" + Printable(fileName) + "\" would lead outside " + folder + ".");
+}
+
 } // namespace corvane

@@ -76,6 +76,10 @@ class TextFile {
 // Whether a name taken from a model file can name an output file in the obj folder: a plain
 // file name (nothing that would lead the file elsewhere) without control characters.
 bool IsSafeOutputName(const std::string& name);
+// Why an output named fileName (extension included) is not written into folder (a phrase such
+// as "the obj folder"), for a name IsSafeOutputName refuses: it leads elsewhere, or it holds a
+// control character. The name is quoted printable.
+Error OutputNameRefused(const std::string& fileName, const std::string& folder);
 
 // The failure of a writer asked for a LOD the model does not have.
 Error NoSuchLod(int lod);

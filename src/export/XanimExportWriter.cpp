@@ -58,13 +58,17 @@ Status WriteXanimExport(const ExportSettings& settings, const CXmodel& model, co
                         const XAnim& anim, const std::string& animName) {
     AnimOnSkeleton played(anim, model.skeleton, sources);
     if (!played.missingParts().empty()) {
-        std::string names;
+        std::vector<std::string> names;
         for (const std::string& part : played.missingParts())
-            names += (names.empty() ? "" : ", ") + OneLine(part);
-        settings.report().Message("The animation " + OneLine(animName) + " moves " +
-                                  std::to_string(played.missingParts().size()) + " parts that " +
-                                  model.fileName + " lacks; they are left out: " + names + ".");
+            names.push_back(OneLine(part));
+        std::string text = "The animation " + OneLine(animName) + " moves ";
+        text += CountText(played.missingParts().size());
+        text += " parts that " + OneLine(model.fileName) + " lacks; they are left out: ";
+        text += NamesAtMost(names);
+        settings.report().Message(text + ".");
     }
+    if (std::string moved = NotesMovedToLastFrame(anim, animName); !moved.empty())
+        settings.report().Message(moved);
     // The parts in the animation's order, the moving origin first for a delta animation.
     std::vector<int> boneOfPart(anim.parts.size(), -1);
     for (size_t i = 0; i < played.partOfBone().size(); ++i)

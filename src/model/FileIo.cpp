@@ -29,17 +29,17 @@ Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path, uint64_t max
     // Not blocking, so that opening a pipe cannot wait; what is opened is then asked what it is.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return Fail("The file " + path + " is missing.");
-        return Fail("The file " + path + " cannot be opened: " + std::strerror(errno) + ".");
+        if (errno == ENOENT || errno == ENOTDIR) return Fail("The file " + Printable(path) + " is missing.");
+        return Fail("The file " + Printable(path) + " cannot be opened: " + std::strerror(errno) + ".");
     }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        return Fail("The file " + path + " is not a regular file.");
+        return Fail("The file " + Printable(path) + " is not a regular file.");
     }
     if (static_cast<uint64_t>(st.st_size) > maxSize) {
         close(fd);
-        return Fail("The file " + path + " is too large to be what its name says (" +
+        return Fail("The file " + Printable(path) + " is too large to be what its name says (" +
                     std::to_string(st.st_size) + " bytes; at most " + std::to_string(maxSize) + ").");
     }
     // One byte more than its size is asked for, to notice a file that grows while it is read;
@@ -54,12 +54,12 @@ Result<std::vector<uint8_t>> ReadFileBytes(const std::string& path, uint64_t max
         if (n < 0) {
             int error = errno;
             close(fd);
-            return Fail("The file " + path + " cannot be read: " + std::strerror(error) + ".");
+            return Fail("The file " + Printable(path) + " cannot be read: " + std::strerror(error) + ".");
         }
         have += static_cast<size_t>(n);
         if (have > size) {
             close(fd);
-            return Fail("The file " + path + " changed while it was read.");
+            return Fail("The file " + Printable(path) + " changed while it was read.");
         }
         if (n == 0 || (have == size && static_cast<size_t>(n) < want)) break;
     }

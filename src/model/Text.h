@@ -2,8 +2,10 @@
 // Replacing pieces of text: the one helper family every reader and writer uses.
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -44,6 +46,59 @@ inline std::string OneLine(std::string text) {
     for (char& c : text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
     return text;
+}
+
+// A name as a message may quote it, on one line and harmless to a terminal: line ends and tabs
+// as \n, \r and \t, every other control character as \xNN.
+inline std::string Printable(std::string_view name) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(name.size());
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            shown += c;
+        } else if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 15];
+        }
+    }
+    return shown;
+}
+
+// A count with its thousands apart: 65525 as "65,525".
+inline std::string CountText(uint64_t count) {
+    const std::string digits = std::to_string(count);
+    std::string text;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
+// The names for a message, joined by ", ": the first few of them and how many more, so that a
+// file listing thousands of names cannot make a message of megabytes.
+inline constexpr size_t kNamedAtMost = 10;
+inline std::string NamesAtMost(const std::vector<std::string>& names, size_t most = kNamedAtMost) {
+    std::string joined;
+    for (size_t i = 0; i < names.size() && i < most; ++i) {
+        if (i) joined += ", ";
+        joined += names[i];
+    }
+    if (names.size() > most) {
+        joined += " and ";
+        joined += CountText(names.size() - most);
+        joined += " more";
+    }
+    return joined;
 }
 
 // A name from a file (Latin-1 bytes) as a JSON string: quoted, escaped, in UTF-8.

@@ -6,6 +6,7 @@
 #include "ModelWriter.h"
 #include "PreviewInterface.h"
 #include "Skeleton.h"
+#include "Text.h"
 
 #include <algorithm>
 #include <map>
@@ -93,7 +94,7 @@ std::vector<CXmodel::LodEntry> CXmodel::ReadLodEntries(ByteReader& r) const {
 }
 
 Status CXmodel::DecodeDescriptorHeader(ByteReader&) {
-    return Fail("The descriptor " + path + " is not of a model version.");
+    return Fail("The descriptor " + Printable(path) + " is not of a model version.");
 }
 
 bool CXmodel::ReservedQuery() {
@@ -208,17 +209,17 @@ std::optional<std::span<const uint8_t>> CXmodel::ReadOwnFile() const {
 
 Result<std::span<const uint8_t>> CXmodel::DescriptorBytes() {
     FreeLods();
-    if (!isOpen) return Fail("The descriptor " + path + " cannot be opened.");
+    if (!isOpen) return Fail("The descriptor " + Printable(path) + " cannot be opened.");
     if (version != expectedVersion_)
-        return Fail("The descriptor " + path + " is not a version " + std::to_string(expectedVersion_) +
-                    " descriptor.");
+        return Fail("The descriptor " + Printable(path) + " is not a version " +
+                    std::to_string(expectedVersion_) + " descriptor.");
     return *ReadOwnFile();
 }
 
 Status CXmodel::ReadLodTable(ByteReader& r) {
     auto damaged = [this](const char* what) {
         FreeLods();
-        return Fail("The descriptor " + path + " is damaged: " + what + ".");
+        return Fail("The descriptor " + Printable(path) + " is damaged: " + what + ".");
     };
     FreeLods();
     std::vector<LodEntry> entries = ReadLodEntries(r);
@@ -309,25 +310,26 @@ void CXmodel::ReadSkeleton() {
 }
 
 Status CXmodel::LoadSurfaces(int lod, bool forPreview) {
-    if (!isOpen) return Fail("The descriptor " + path + " is not open.");
+    if (!isOpen) return Fail("The descriptor " + Printable(path) + " is not open.");
     surfaceObject.reset();
     loadedMeshes = {};
     loadedMeshCount = 0;
     if (lod < 0 || lod >= lodCount) return Fail("The model has no LOD " + std::to_string(lod) + ".");
     std::unique_ptr<CXmodelSurface> surface = NewSurface();
-    if (!surface) return Fail("The model " + path + " has no mesh files of its own.");
+    if (!surface) return Fail("The model " + Printable(path) + " has no mesh files of its own.");
     if (Status opened = surface->Open(SurfsFolder(*this), lods[lod].meshFileName); !opened) return opened;
     // A mesh on a bone that the stand-in for a missing skeleton file lacks cannot be placed:
     // the missing file is the failure to name, not the mesh.
     if (!missingSkeleton_.empty()) static_cast<CXmodel&>(*surface).settings_.reporter = nullptr;
     if (Status decoded = surface->DecodeSurfaces(skeleton); !decoded) {
-        if (!missingSkeleton_.empty()) return Fail("The file " + missingSkeleton_ + " is missing.");
+        if (!missingSkeleton_.empty())
+            return Fail("The file " + Printable(missingSkeleton_) + " is missing.");
         return decoded;
     }
     auto meshesRead = surface->GetMeshes(loadedMeshCount);
     if (loadedMeshCount < 1) {
         loadedMeshCount = 0;
-        return Fail("The mesh file " + surface->path + " holds no mesh.");
+        return Fail("The mesh file " + Printable(surface->path) + " holds no mesh.");
     }
     loadedMeshes = meshesRead;
     meshesRead[0].lod = lod;
@@ -346,15 +348,15 @@ void CXmodel::HandToRenderer() {
 
 Status CXmodelSurface::DecodeSurfaces(const XmodelSkeleton& skeleton) {
     auto file = ReadOwnFile();
-    if (!file) return Fail("The mesh file " + path + " cannot be read.");
+    if (!file) return Fail("The mesh file " + Printable(path) + " cannot be read.");
     return Decode(*file, skeleton);
 }
 
 Status CXmodelSurface::ReadMeshFileHeader(ByteReader& r, size_t smallestMeshBlock) {
     FreeMeshes();
     if (r.u16() != expectedVersion_)
-        return Fail("The mesh file " + path + " is not a version " + std::to_string(expectedVersion_) +
-                    " mesh file.");
+        return Fail("The mesh file " + Printable(path) + " is not a version " +
+                    std::to_string(expectedVersion_) + " mesh file.");
     uint16_t count = r.u16();
     if (!r.fits(count, smallestMeshBlock)) return MeshDamaged(0, "and those after it run past the end");
     meshCount = count;
@@ -363,7 +365,8 @@ Status CXmodelSurface::ReadMeshFileHeader(ByteReader& r, size_t smallestMeshBloc
 }
 
 Error CXmodelSurface::MeshDamaged(int mesh, const std::string& what) const {
-    return Fail("The mesh file " + path + " is damaged: mesh " + std::to_string(mesh) + " " + what + ".");
+    return Fail("The mesh file " + Printable(path) + " is damaged: mesh " + std::to_string(mesh) + " " +
+                what + ".");
 }
 
 std::string PartsFolder(const CXmodel& model) {

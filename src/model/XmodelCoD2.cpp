@@ -2,6 +2,7 @@
 
 #include "ByteReader.h"
 #include "MeshRecords.h"
+#include "Text.h"
 
 #include <cstdio>
 
@@ -146,7 +147,7 @@ Status CXmodelCoD2Surface::ReadWeightedVertices(ByteReader& r, int k, const Xmod
             p = r.f32();
         if (extraWeights > cod2::kMaxExtraWeights) {
             mesh.tooManyWeights = 1;
-            return Fail("The mesh file " + path + " has a vertex with more than 3 extra weights.");
+            return Fail("The mesh file " + Printable(path) + " has a vertex with more than 3 extra weights.");
         }
         if (extraWeights) settings_.report().Diagnostic(ReadExtraWeights(r, i, v, extraWeights, skeleton));
         MoveToBone(v, static_cast<unsigned>(v.bone), skeleton);

@@ -2,6 +2,7 @@
 
 #include "ByteReader.h"
 #include "MeshRecords.h"
+#include "Text.h"
 
 namespace corvane {
 
@@ -183,7 +184,7 @@ Status CXmodelCoD4Surface::ReadWeightedVertices(ByteReader& r, int k) {
             p = r.f32();
         if (extraWeights > cod4::kMaxExtraWeights) {
             mesh.tooManyWeights = 1;
-            return Fail("The mesh file " + path + " has a vertex with more than 3 extra weights.");
+            return Fail("The mesh file " + Printable(path) + " has a vertex with more than 3 extra weights.");
         }
         ReadExtraWeights(r, v, extraWeights);
     }

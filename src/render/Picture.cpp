@@ -3,6 +3,7 @@
 #include "export/TextFile.h"
 #include "model/FileIo.h"
 #include "model/Generation.h"
+#include "model/Text.h"
 #include "model/Xmodel.h"
 
 #include <algorithm>
@@ -143,8 +144,17 @@ std::vector<DrawCommand> PictureFrame(std::span<const XmodelMesh> meshes, std::s
     // all fit the area.
     std::vector<std::array<double, 3>> turned;
     double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
-    for (const XmodelMesh& mesh : meshes)
-        for (const XmodelVertex& v : mesh.vertices) {
+    // Only the vertices that faces draw: a stray vertex far away must not shrink the model.
+    std::vector<bool> drawn;
+    for (const XmodelMesh& mesh : meshes) {
+        drawn.assign(mesh.vertices.size(), false);
+        for (const XmodelFaceList& list : mesh.faceLists)
+            if (ListFits(mesh, list))
+                for (uint16_t i : list.indices)
+                    drawn[i] = true;
+        for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+            if (!drawn[i]) continue;
+            const XmodelVertex& v = mesh.vertices[i];
             std::array<double, 3> p;
             rotation.Apply(v.position, p.data());
             if (!std::isfinite(p[0] + p[1] + p[2])) continue;
@@ -154,6 +164,7 @@ std::vector<DrawCommand> PictureFrame(std::span<const XmodelMesh> meshes, std::s
             }
             turned.push_back(p);
         }
+    }
     const double centre[3] = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
     const double tanY = std::tan(kFieldOfView * M_PI / 360) * kMargin;
     const double tanX = tanY * options.width / areaHeight;
@@ -218,8 +229,7 @@ namespace {
 // Opens <outFolder>/<name>.png for the picture.
 Status OpenPicture(TextFile& out, const std::string& name, const std::string& outFolder,
                    const ExportSettings& settings) {
-    if (!IsSafeOutputName(name))
-        return Fail("Not written: the name \"" + name + ".png\" would lead outside " + outFolder + ".");
+    if (!IsSafeOutputName(name)) return OutputNameRefused(name + ".png", Printable(outFolder));
     return out.Open(outFolder + "/" + name + ".png", settings.writtenLater);
 }
 

@@ -135,22 +135,6 @@ bool HoldsControlCharacter(const std::string& name) {
     return OneLine(name) != name;
 }
 
-// A name as it may be printed: control characters as escapes.
-std::string Printable(const std::string& name) {
-    std::string shown;
-    for (char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7f) {
-            shown += c;
-            continue;
-        }
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-        shown += escape;
-    }
-    return shown;
-}
-
 // The DDS file of an IWI file retrieved: beside it, with the file name's ".iwi" cut (never a
 // folder's, so that the file stays in its folder whatever the folders above are named), in
 // whatever letter case an archive gave it: "A.IWI" becomes "A.dds" as "a.iwi" becomes "a.dds".
@@ -408,7 +392,8 @@ bool Retriever::ExtractFromArchives(const std::string& name, const std::string& 
             if (relative.empty()) {
                 if (entry.path.empty() || entry.path.back() != '/')
                     settings_.report().Message("Not extracted from " + archive.path + ": the entry \"" +
-                                               entry.path + "\" would lead outside the working folder.");
+                                               Printable(entry.path) +
+                                               "\" would lead outside the working folder.");
                 continue;
             }
             // Into the folders and over the file already there under another letter case.

@@ -2,6 +2,7 @@
 
 #include "model/ByteReader.h"
 #include "model/FileIo.h"
+#include "model/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,8 +66,11 @@ class XAnimReader {
         anim.notes.resize(noteCount);
         for (XAnimNote& note : anim.notes) {
             note.name = r_.cstring();
-            note.frame = r_.u16();
+            note.storedFrame = r_.u16();
             if (r_.overrun()) return Damaged("it ends inside its notes");
+            // A note past the last frame would fire after the animation ends: it fires at its end.
+            const int last = std::max(anim.keyCount() - 1, 0);
+            note.frame = static_cast<uint16_t>(std::min<int>(note.storedFrame, last));
         }
         if (!r_.atEnd())
             return DamagedAt(r_.pos(), std::to_string(r_.remaining()) + " bytes follow the notes");
@@ -157,21 +161,36 @@ class XAnimReader {
                 return Refuse(r_.pos(), count == 1 ? "its translation runs past its end"
                                                    : "its translation keys run past its end");
             for (auto& key : keys)
-                key = {r_.f32(), r_.f32(), r_.f32()};
+                for (float& v : key)
+                    if (!ReadFinite(v)) return false;
             return true;
         }
         const bool narrow = r_.u8() != 0;
         float least[3], range[3];
         for (float& v : least)
-            v = r_.f32();
+            if (!ReadFinite(v)) return false;
+        const size_t rangeAt = r_.pos();
         for (float& v : range)
-            v = r_.f32();
+            if (!ReadFinite(v)) return false;
         if (r_.overrun() || !r_.fits(count, narrow ? 3 : 6))
             return Refuse(start, "its translation keys run past its end");
         const double unit = narrow ? 255.0 : 65535.0;
         for (auto& key : keys)
-            for (int a = 0; a < 3; ++a)
+            for (int a = 0; a < 3; ++a) {
                 key[a] = static_cast<float>(least[a] + range[a] * ((narrow ? r_.u8() : r_.u16()) / unit));
+                // Finite numbers whose sum a float cannot hold.
+                if (!std::isfinite(key[a]))
+                    return Refuse(rangeAt, "its translation range reaches past the largest number");
+            }
+        return true;
+    }
+
+    // A float of a translation; NaN and infinities are refused where they sit, so that no
+    // output is written with a number that is not one.
+    bool ReadFinite(float& v) {
+        const size_t at = r_.pos();
+        v = r_.f32();
+        if (!std::isfinite(v)) return Refuse(at, "a translation holds a number that is not finite");
         return true;
     }
 
@@ -207,6 +226,18 @@ size_t KeyBefore(const std::vector<uint16_t>& frames, double frame, size_t* hint
 
 Result<XAnim> DecodeXAnim(std::span<const uint8_t> file) {
     return XAnimReader(file).Read();
+}
+
+std::string NotesMovedToLastFrame(const XAnim& anim, const std::string& animationName) {
+    std::vector<std::string> moved;
+    for (const XAnimNote& note : anim.notes)
+        if (note.movedToLastFrame())
+            moved.push_back(OneLine(note.name) + " (frame " + std::to_string(note.storedFrame) + ")");
+    if (moved.empty()) return {};
+    return "The animation " + OneLine(animationName) + " places " +
+           (moved.size() == 1 ? std::string("a note") : std::to_string(moved.size()) + " notes") +
+           " past its last frame; moved to frame " + std::to_string(std::max(anim.keyCount() - 1, 0)) + ": " +
+           NamesAtMost(moved) + ".";
 }
 
 Result<XAnim> ReadXAnim(const std::string& path) {

@@ -74,7 +74,9 @@ struct XAnimPart {
 
 struct XAnimNote {
     std::string name;
-    uint16_t frame = 0;
+    uint16_t frame = 0;       // at most the last frame
+    uint16_t storedFrame = 0; // as the file has it: a note past the last frame is moved to it
+    bool movedToLastFrame() const { return storedFrame != frame; }
 };
 
 struct XAnim {
@@ -105,6 +107,9 @@ struct XAnim {
 // or 19 (or is a version 14 delta animation), a count does not fit in what is left of it, a
 // key's frame is out of order or past the last, or bytes follow the notes.
 Result<XAnim> DecodeXAnim(std::span<const uint8_t> file);
+
+// What the writers say of notes the file placed past the last frame: "" when there are none.
+std::string NotesMovedToLastFrame(const XAnim& anim, const std::string& animationName);
 
 // Reads and decodes the file at path; the failure names it.
 Result<XAnim> ReadXAnim(const std::string& path);

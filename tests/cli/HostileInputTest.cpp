@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 using namespace corvane;
 using fixture::Model;
 using test::ScratchFolder;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -288,5 +290,157 @@ TEST(HostileInput, DeclaredSizesAllocateNothing) {
         EXPECT_FALSE(run.timedOut) << c.what;
         EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.err;
         EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << c.what << "\n" << run.err;
+    }
+}
+
+namespace {
+
+// A compiled animation (version 17) of the parts given, every track empty unless translation
+// holds a whole track's bytes, with its notes.
+std::string Animation(uint16_t frames, const std::vector<std::string>& parts,
+                      const std::string& translation = "",
+                      const std::vector<std::pair<std::string, uint16_t>>& notes = {}) {
+    std::string b;
+    const auto u16 = [&b](uint16_t v) { b.append({char(v & 0xff), char(v >> 8)}); };
+    u16(17);
+    u16(frames);
+    u16(static_cast<uint16_t>(parts.size()));
+    b += '\0'; // flags
+    b += '\2'; // relative
+    u16(30);   // frames a second
+    b.append(2 * ((parts.size() + 7) / 8), '\0');
+    for (const std::string& part : parts)
+        b += part + '\0';
+    for (size_t p = 0; p < parts.size(); ++p) {
+        u16(0); // no rotation keys
+        if (translation.empty())
+            u16(0);
+        else
+            b += translation;
+    }
+    b += char(notes.size());
+    for (const auto& [name, frame] : notes) {
+        b += name + '\0';
+        u16(frame);
+    }
+    return b;
+}
+
+std::string OneTranslation(float x) {
+    std::string b = {1, 0};
+    for (float v : {x, 0.f, 0.f})
+        b.append(reinterpret_cast<const char*>(&v), 4);
+    return b;
+}
+
+} // namespace
+
+// Animations, names and LODs as a hostile pack could give them: each gets its own clear answer,
+// on lines of bounded length, and no written file holds what the input could not mean.
+TEST(HostileInput, AnimationsNamesAndLodsGiveTheirOwnAnswer) {
+    struct Case {
+        const char* what;
+        std::function<void(const ScratchFolder&)> write;
+        std::vector<std::string> args;
+        int status;
+        std::string err; // a piece of standard error
+        std::function<void(const ScratchFolder&)> check = nullptr;
+    };
+    const auto writeAnimation = [](const std::string& name, std::string bytes) {
+        return [name, bytes](const ScratchFolder& dir) { test::WriteText(dir / ("xanim/" + name), bytes); };
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<std::string> many;
+    for (int i = 0; i < 65535; ++i)
+        many.push_back("p" + std::to_string(i));
+    const std::vector<Case> cases = {
+        {"an animation of no frames",
+         writeAnimation("empty", Animation(0, {"j_arm_lower"})),
+         {"gltf", "--anim", "xanim/empty", "xmodel/sample_lamp"},
+         0,
+         "leaves out the animation empty: it has no frames."},
+        {"a translation of NaN",
+         writeAnimation("nan", Animation(10, {"j_arm_lower"}, OneTranslation(nan))),
+         {"gltf", "--anim", "xanim/nan", "xmodel/sample_lamp"},
+         1,
+         "it is damaged at byte 28: a translation holds a number that is not finite."},
+        {"a translation of infinity",
+         writeAnimation("inf", Animation(10, {"j_arm_lower"}, OneTranslation(inf))),
+         {"anim", "--model", "xmodel/sample_lamp", "xanim/inf"},
+         1,
+         "it is damaged at byte 28: a translation holds a number that is not finite."},
+        {"a note past the last frame",
+         writeAnimation("late", Animation(10, {"j_arm_lower"}, "", {{"end", 65535}})),
+         {"anim", "--model", "xmodel/sample_lamp", "xanim/late"},
+         0,
+         "The animation late places a note past its last frame; moved to frame 9: end (frame 65535).",
+         [](const ScratchFolder& dir) {
+             const std::string text = test::ReadText(dir / "obj/late.XANIM_EXPORT");
+             EXPECT_NE(text.find("FRAME 9 \"end\""), std::string::npos);
+             EXPECT_EQ(text.find("65535"), std::string::npos);
+         }},
+        {"65,535 parts the model lacks",
+         writeAnimation("many", Animation(1, many)),
+         {"anim", "--model", "xmodel/sample_lamp", "xanim/many"},
+         0,
+         "they are left out: p0, p1, p2, p3, p4, p5, p6, p7, p8, p9 and 65,525 more."},
+        {"a descriptor named with a line end",
+         [](const ScratchFolder& dir) {
+             fs::copy_file(dir / "xmodel/sample_lamp", dir / "xmodel/evil\nFORGED");
+         },
+         {"gltf", "xmodel/evil\nFORGED"},
+         1,
+         "Not written: the name \"evil\\nFORGED_lod0.glb\" holds a control character."},
+        {"a descriptor named with an escape sequence",
+         [](const ScratchFolder& dir) {
+             fs::copy_file(dir / "xmodel/sample_lamp", dir / "xmodel/red\x1b[31m");
+         },
+         {"render", "xmodel/red\x1b[31m"},
+         1,
+         "the name \"red\\x1b[31m.png\" holds a control character."},
+        {"a descriptor named with quotes and bytes that are not UTF-8",
+         [](const ScratchFolder& dir) {
+             fs::copy_file(dir / "xmodel/sample_lamp", dir / "xmodel/q\"\xff\xfe");
+         },
+         {"gltf", "xmodel/q\"\xff\xfe"},
+         0,
+         "",
+         [](const ScratchFolder& dir) { EXPECT_TRUE(fs::exists(dir / "obj/q\"\xff\xfe_lod0.glb")); }},
+        {"a LOD the model lacks",
+         nullptr,
+         {"gltf", "--lod", "1000000", "xmodel/sample_lamp"},
+         1,
+         "LOD 1000000 failed to load: The model has no LOD 1000000."},
+        {"a character's LOD it lacks",
+         [](const ScratchFolder& dir) {
+             test::WriteText(dir / "character/c_lamp.gsc",
+                             "main()\n{\n\tself setModel(\"sample_lamp\");\n}\n");
+         },
+         {"gltf", "--character", "character/c_lamp.gsc", "--lod", "1000000"},
+         1,
+         "LOD 1000000 failed to load: The model has no LOD 1000000."},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder dir;
+        test::WriteSample(dir.path());
+        fs::create_directories(dir / "xanim");
+        fs::create_directories(dir / "character");
+        if (c.write) c.write(dir);
+        const test::CliRun run = test::RunCli(c.args, dir.path());
+        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << c.what << ": " << run.err;
+        // One line a message, none of them long, none with a raw control character.
+        std::istringstream lines(run.err);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LT(line.size(), 400u) << c.what;
+            EXPECT_EQ(line.find('\x1b'), std::string::npos) << c.what;
+            EXPECT_NE(line, "FORGED_lod0.glb\" would lead outside the obj folder.") << c.what;
+        }
+        if (c.check) c.check(dir);
+        // No animation text written holds a number that is not one.
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+            if (entry.path().extension() != ".XANIM_EXPORT") continue;
+            EXPECT_EQ(test::ReadText(entry.path().string()).find("nan"), std::string::npos) << c.what;
+        }
     }
 }
