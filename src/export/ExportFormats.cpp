@@ -314,8 +314,10 @@ Status ExportFiles(const ExportFormat& format, int lodSelection, const std::stri
     if (format.writeLod && format.exactLod) {
         if (format.writeLod(work, lodSelection) == LodStep::Stop) return failures.Result();
     } else if (format.writeLod) {
-        // A LOD asked for that the model lacks is a failure, never a run that writes nothing.
-        if (lodSelection >= model.lodCount) failures.AddLodFailure(lodSelection, NoSuchLod(lodSelection));
+        // A LOD asked for that the model lacks is a failure where nothing else would be written;
+        // the formats with a tag report still write it, as for any LOD that does not load.
+        if (lodSelection >= model.lodCount && !format.tagReport)
+            failures.AddLodFailure(lodSelection, NoSuchLod(lodSelection));
         for (int i = 0; i < model.lodCount; ++i) {
             if (lodSelection != -1 && lodSelection != i) continue;
             if (format.writeLod(work, i) == LodStep::Stop) return failures.Result();
