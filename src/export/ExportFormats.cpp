@@ -8,11 +8,13 @@
 #include "model/FileIo.h"
 #include "model/Generation.h"
 #include "model/ModelFactory.h"
+#include "model/Text.h"
 #include "model/Xmodel.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <typeinfo>
 #include <vector>
@@ -267,13 +269,23 @@ void AddSource(SkeletonSources& sources, const XmodelSkeleton& skeleton, size_t 
 Status JoinAttachments(CXmodel& model, const ExportOptions& options, SkeletonSources& sources,
                        std::vector<AttachedModel>* attached = nullptr) {
     AddSource(sources, model.skeleton);
+    // The same model on the same tag is one model there, however often a file attaches it:
+    // joined once, so that a character attaching a head thousands of times stays small.
+    std::map<std::pair<std::string, std::string>, size_t> times;
     for (const Attachment& attachment : options.attachments) {
+        if (++times[{attachment.descriptor, attachment.tag}] > 1) continue;
         const size_t before = model.skeleton.bones.size();
         auto joined = JoinSkeleton(model, attachment, options.isCoD5);
         if (!joined) return Fail(joined.error());
         AddSource(sources, joined->model->skeleton, before);
         if (attached) attached->push_back(std::move(*joined));
     }
+    for (const auto& [attachment, count] : times)
+        if (count > 1 && attached)
+            options.writer.report().Message(
+                "The model " + Printable(attachment.first) + " is attached " +
+                (attachment.second.empty() ? std::string() : "to " + Printable(attachment.second) + " ") +
+                CountText(count) + " times; it is joined once.");
     return {};
 }
 

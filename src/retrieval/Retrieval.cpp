@@ -415,7 +415,11 @@ bool Retriever::ExtractFromArchives(const std::string& name, const std::string& 
                                            " is too large (" + std::to_string(stat.size) + " bytes).");
                 continue;
             }
-            if (extractedBytes_ + stat.size > settings_.maxBytes) {
+            // A texture is converted beside itself: its DDS file counts too, at most its IWI file's
+            // size and a DDS header more.
+            constexpr uint64_t kDdsHeaderRoom = 128;
+            const uint64_t converted = NamesIwi(target) ? stat.size + kDdsHeaderRoom : 0;
+            if (extractedBytes_ + stat.size + converted > settings_.maxBytes) {
                 settings_.report().Message("Not extracted from " + archive.path + ": " + entry.path +
                                            " would take this retrieval past " +
                                            std::to_string(settings_.maxBytes >> 20) +
@@ -446,7 +450,7 @@ bool Retriever::ExtractFromArchives(const std::string& name, const std::string& 
             }
             if (in) zip_fclose(in);
             if (complete) complete = out.Commit();
-            extractedBytes_ += written;
+            extractedBytes_ += written + (complete ? converted : 0);
             if (!complete) {
                 out.Discard();
                 settings_.report().Message(

@@ -106,15 +106,20 @@ CopyOutcome CopyLevels(const ConversionPlan& plan, LevelSource& source, DdsSink&
     if (!sink.Write(plan.ddsHeader.data(), plan.ddsHeader.size())) return {Failure::CopyFailed, {}};
     if (plan.levels.empty()) return {};
 
-    // The plan keeps every level inside the file, so this is bounded by the file's length.
-    uint64_t capacity = plan.largestLevel();
-    if (capacity > SIZE_MAX) return {Failure::CopyFailed, "Not enough memory for the level buffer"};
+    // Levels go through a buffer of at most a few megabytes, a piece at a time: a texture of
+    // hundreds of megabytes converts in the memory of a small one.
+    constexpr uint64_t kLargestBuffer = uint64_t(4) << 20;
+    const uint64_t capacity = std::min(plan.largestLevel(), kLargestBuffer);
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[std::max<size_t>(capacity, 1)]);
     if (!buffer) return {Failure::CopyFailed, "Not enough memory for the level buffer"};
 
     auto copyOne = [&](uint64_t offset, uint64_t size) {
-        if (!source.Read(offset, buffer.get(), size)) return Failure::CopyFailed;
-        if (!sink.Write(buffer.get(), size)) return Failure::CopyFailed;
+        for (uint64_t done = 0; done < size;) {
+            const size_t piece = static_cast<size_t>(std::min(size - done, capacity));
+            if (!source.Read(offset + done, buffer.get(), piece)) return Failure::CopyFailed;
+            if (!sink.Write(buffer.get(), piece)) return Failure::CopyFailed;
+            done += piece;
+        }
         return Failure::None;
     };
 

@@ -12,8 +12,9 @@ namespace corvane {
 namespace {
 
 constexpr double kQuaternionUnit = 32767.0;
-// The largest animation file the reader takes: the games' longest are a few MB.
-constexpr uint64_t kMaxXAnimFileSize = uint64_t(64) << 20;
+// The largest animation file the reader takes: the games' longest are a few MB. Decoded keys
+// take about three times their bytes.
+constexpr uint64_t kMaxXAnimFileSize = uint64_t(32) << 20;
 
 class XAnimReader {
   public:

@@ -44,8 +44,9 @@ inline constexpr uint16_t kXAnimVersionBlackOps = 19;
 // Key frames are stored in one byte while the last frame fits in it.
 inline constexpr int kXAnimMaxByteFrameKeys = 256;
 // The most part frames (frames times parts) a file written from an animation may hold: the
-// games' longest hold under 100,000, and a file of empty tracks may declare 65,535 frames.
-inline constexpr uint64_t kMaxPartFrames = 2'000'000;
+// games' longest hold under 100,000, and a file of empty tracks may declare 65,535 frames. Ten
+// times the longest keeps a glTF file's building within a little over 100 MB.
+inline constexpr uint64_t kMaxPartFrames = 1'000'000;
 
 // How a part's keys stand to the skeleton's rest pose, as the files name it.
 enum class XAnimKind : uint8_t {

@@ -444,3 +444,75 @@ TEST(HostileInput, AnimationsNamesAndLodsGiveTheirOwnAnswer) {
         }
     }
 }
+
+// What a pack can make the programs hold: the same head attached thousands of times, an
+// animation keying a large skeleton at every frame for ten minutes. Each stays within 256 MB.
+TEST(HostileInput, RepeatsAndLongAnimationsStayWithinTheirMemory) {
+    test::CliLimits limits;
+    limits.seconds = 60;
+    if (!kAddressSanitizer) limits.memoryBytes = 256ul << 20; // a sanitized program's is not its own
+    ScratchFolder dir;
+    // A body of 111 bones and a head of 6,000 vertices.
+    Model body = test::SmallModel("body");
+    body.skeleton.bones = {{"tag_origin"}};
+    for (int b = 1; b < 111; ++b)
+        body.skeleton.bones.push_back({"j_" + std::to_string(b), uint8_t(b - 1), {1, 0, 0}});
+    fixture::WriteModel(dir.path(), body);
+    Model head = test::SmallModel("head");
+    fixture::Mesh many = fixture::RigidTriangle();
+    for (int t = 0; t < 2000; ++t) {
+        const uint16_t first = static_cast<uint16_t>(many.vertices.size());
+        many.vertices.insert(many.vertices.end(), {many.vertices[0], many.vertices[1], many.vertices[2]});
+        many.triangles.push_back({first, uint16_t(first + 1), uint16_t(first + 2)});
+    }
+    many.groups = {{static_cast<uint16_t>(many.vertices.size()), 0}};
+    head.lods[0].meshes = {many};
+    fixture::WriteModel(dir.path(), head);
+    std::string character = "main()\n{\n\tself setModel(\"body\");\n";
+    for (int i = 0; i < 2000; ++i)
+        character += "\tself attach(\"head\", \"j_50\", true);\n";
+    test::WriteText(dir / "character/c_many_heads.gsc", character + "}\n");
+
+    // 18,000 frames of the 110 bones: two million part frames, every key stored.
+    std::string anim;
+    const auto u16 = [&anim](uint16_t v) { anim.append({char(v & 0xff), char(v >> 8)}); };
+    const uint16_t frames = 18000;
+    u16(17), u16(frames), u16(110);
+    anim += '\0', anim += '\2', u16(30);
+    anim.append(2 * 14, '\0');
+    for (int b = 1; b < 111; ++b)
+        anim += "j_" + std::to_string(b) + '\0';
+    for (int b = 1; b < 111; ++b) {
+        u16(frames);
+        for (int f = 0; f < frames; ++f)
+            u16(100), u16(0), u16(0);
+        u16(frames);
+        anim += '\0';
+        anim.append(12, '\0');
+        const float one = 1;
+        for (int a = 0; a < 3; ++a)
+            anim.append(reinterpret_cast<const char*>(&one), 4);
+        for (int f = 0; f < frames; ++f)
+            u16(1), u16(2), u16(3);
+    }
+    anim += '\0';
+    test::WriteText(dir / "xanim/long", anim);
+
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"a head attached 2,000 times",
+         {"gltf", "--character", "character/c_many_heads.gsc"},
+         "is attached to j_50 2,000 times; it is joined once."},
+        {"two million part frames",
+         {"gltf", "--anim", "xanim/long", "xmodel/body"},
+         "leaves out the animation long: its 18000 frames"},
+    };
+    for (const auto& c : cases) {
+        const test::CliRun run = test::RunCliLimited(c.args, dir.path(), limits);
+        EXPECT_EQ(run.status, 0) << c.what << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << c.what << "\n" << run.err;
+    }
+}
