@@ -21,6 +21,7 @@ seeds_for() {
     fuzz_xmodel_export) echo "$real/model_export" ;;
     fuzz_xanim) echo "$real/cod4-anim/xanim $real/uo/xanim $real/cod2/xanim $real/bo1/xanim" ;;
     fuzz_texture) echo "$work/seeds-texture" ;;
+    fuzz_character) echo "$work/seeds-character" ;;
     fuzz_viewer) echo "$real/iwi $work/sample/images" ;;
     fuzz_cod2|fuzz_codbo|fuzz_uo) echo "$work/seeds-$1" ;;
     *) echo "" ;;
@@ -35,6 +36,32 @@ done
 for skin in "$work"/sample/skins/*.tga; do
   { printf '\x01'; cat "$skin"; } > "$work/seeds-texture/$(basename "$skin")"
 done
+
+# Character files in the forms the games write them.
+mkdir -p "$work/seeds-character"
+printf 'main()
+{
+	self setModel("body_a");
+	codescripts\character::attachHead( "alias_heads", xmodelalias\alias_heads::main() );
+	self attach("hat_a", "j_head", true);
+	self.voice = "american";
+}
+
+precache()
+{
+	precacheModel("body_a");
+	precacheModel("hat_a");
+}
+' \
+  >"$work/seeds-character/c_soldier.gsc"
+printf 'main()
+{
+	self setModel("body_a");
+	self.hatModel = "hat_a";
+	self attach(self.hatModel);
+}
+' \
+  >"$work/seeds-character/c_hat_field.gsc"
 
 # The generation targets take a first byte that picks the reader: even descriptor, odd mesh.
 for pair in cod2:sample_lamp_cod2 codbo:sample_lamp_bo uo:sample_lamp_uo; do

@@ -552,6 +552,7 @@ void AddAnimation(const XmodelSkeleton& skeleton, const SkeletonSources& sources
     const XAnim& anim = *named.anim;
     AnimOnSkeleton played(anim, skeleton, sources);
     const int frames = anim.keyCount();
+    if (frames <= 0) return; // nothing to key; the writer says so
     const double rate = anim.frameRate > 0 ? anim.frameRate : 30;
     std::vector<float> times(frames);
     for (int f = 0; f < frames; ++f)
