@@ -250,6 +250,13 @@ TEST(Retrieval, HostileArchives) {
          },
          "would take this retrieval past 1 MB",
          {"--retrieve-limit", "1"}},
+        {"a texture that fits the limit alone, not with its DDS file",
+         [](const std::string& game) {
+             WriteArchive(game + "/main/iw_00.iwd",
+                          {{"images/a_col.iwi", std::vector<uint8_t>(600u << 10, 1)}});
+         },
+         "would take this retrieval past 1 MB",
+         {"--retrieve-limit", "1"}},
     };
     for (const Case& c : cases) {
         ScratchFolder dir;

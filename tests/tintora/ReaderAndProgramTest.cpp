@@ -184,6 +184,32 @@ TEST_F(Program, PrintsEachFileWrittenAndEachFailure) {
     EXPECT_EQ(out, "The file\n" + At("missing.iwi") + "\ncould not be opened for reading\n");
 }
 
+// A texture of 150 MB (one uncompressed level, as a hostile archive may hold) converts within
+// 64 MB of address space: levels go through a small buffer, never whole.
+TEST_F(Program, ATextureOfHundredsOfMegabytesConvertsInLittleMemory) {
+    const uint16_t side = 6144;
+    const uint64_t level = uint64_t(side) * side * 4;
+    IwiWriter iwi(6, 1, side, side);
+    const uint32_t end = static_cast<uint32_t>(28 + level);
+    iwi.OffsetsInUse({end, end, end, end});
+    iwi.Save(At("large.iwi"));
+    fs::resize_file(At("large.iwi"), end); // sparse: the level reads as zeros
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    const std::string limit = ""; // a sanitized program's address space is not its own
+#else
+    const std::string limit = "ulimit -v 65536; ";
+#endif
+#else
+    const std::string limit = "ulimit -v 65536; ";
+#endif
+    std::string out;
+    EXPECT_EQ(Run("(" + limit + Tintora(At("large.iwi")) + ")", &out), 0) << out;
+    EXPECT_EQ(out, At("large.dds") + "\n");
+    EXPECT_EQ(fs::file_size(At("large.dds")), 128 + level);
+    fs::remove(At("large.dds"));
+}
+
 TEST_F(Program, ManyFilesPrintInTheOrderGiven) {
     // Conversions run in parallel and end in any order; the lines keep the order given.
     IwiWriter(6, 7, 4, 4).Levels({64}).Save(At("jpeg.iwi"));
