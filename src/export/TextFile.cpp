@@ -200,24 +200,19 @@ Status TextFile::Commit() {
     if (superseded_) return {};
     if (fd_ < 0) return Fail(error_.empty() ? "Cannot write " + path_ + ": it was not opened" : error_);
     const bool written = Flush();
-    // An unnamed file takes its own name at once where nothing stands yet: it appears complete.
-    // A file already there is replaced by a rename from a temporary name, so that it stays
-    // whole until then.
-    bool placed = false;
-    bool linked = !unnamed_;
+    // An unnamed file takes its own name at once: it appears complete. A file already there is
+    // unlinked first: a named temporary file renamed over it would be left behind by a run
+    // killed between the two calls, and no call replaces a name with an unnamed file.
+    bool placed = false, replacing = false;
     int linkErrno = 0;
     if (written && unnamed_) {
         placed = LinkUnnamed(fd_, path_) == 0;
-        if (!placed && errno == EEXIST) linked = LinkUnnamed(fd_, tempPath_) == 0;
+        // Another run may place the file again in between: a few tries.
+        for (int attempt = 0; !placed && errno == EEXIST && attempt < 4; ++attempt) {
+            replacing = true;
+            placed = (unlink(path_.c_str()) == 0 || errno == ENOENT) && LinkUnnamed(fd_, path_) == 0;
+        }
         linkErrno = errno;
-    }
-    // An unnamed file linked under its temporary name is renamed at once, before the close: a
-    // run killed between the two calls is the only one that can leave the temporary name.
-    int renameErrno = 0;
-    bool renamed = false;
-    if (written && unnamed_ && !placed && linked) {
-        renamed = std::rename(tempPath_.c_str(), path_.c_str()) == 0;
-        renameErrno = errno;
     }
     const int closed = close(fd_);
     const int closeErrno = errno;
@@ -225,17 +220,14 @@ Status TextFile::Commit() {
     Status status;
     if (!written)
         status = Failed("write", writeErrno_);
-    else if (!placed && !linked)
-        status = Failed("create", linkErrno);
-    else if (unnamed_ && !placed && !renamed)
-        status = Failed("replace", renameErrno);
+    else if (unnamed_ && !placed)
+        status = Failed(replacing ? "replace" : "create", linkErrno);
     else if (closed != 0)
         status = Failed("write", closeErrno);
     else if (!unnamed_ && std::rename(tempPath_.c_str(), path_.c_str()) != 0)
         status = Failed("replace", errno);
-    if (renamed) linked = false;                  // the temporary name is the file's own now
     if (!status && placed) unlink(path_.c_str()); // only a file this run created
-    if (!status && linked) unlink(tempPath_.c_str());
+    if (!status && !unnamed_) unlink(tempPath_.c_str());
     return status;
 }
 

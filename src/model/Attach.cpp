@@ -47,15 +47,15 @@ Result<AttachedModel> JoinSkeleton(CXmodel& body, const Attachment& attachment, 
     std::string folder, name;
     SplitPath(attachment.descriptor, folder, name);
     const int versionByte = ReadVersionByte(attachment.descriptor);
-    if (versionByte < 0) return Fail("Cannot read " + attachment.descriptor + ".");
+    if (versionByte < 0) return Fail(Printable("Cannot read " + attachment.descriptor + "."));
     if (!GenerationOrNone(body.version).attaches)
-        return Fail("Models of version " + std::to_string(body.version) +
-                    " take no attachments; models of version " +
-                    VersionsWhere([](const Generation& g) { return g.attaches; }) + " do.");
+        return Fail(Printable("Models of version " + std::to_string(body.version) +
+                              " take no attachments; models of version " +
+                              VersionsWhere([](const Generation& g) { return g.attaches; }) + " do."));
     if (versionByte != body.version)
-        return Fail(attachment.descriptor + " is of version " + std::to_string(versionByte) +
-                    " and cannot be attached to " + body.fileName + ", of version " +
-                    std::to_string(body.version) + ".");
+        return Fail(Printable(attachment.descriptor + " is of version " + std::to_string(versionByte) +
+                              " and cannot be attached to " + body.fileName + ", of version " +
+                              std::to_string(body.version) + "."));
 
     AttachedModel attached;
     attached.model = CreateModel(versionByte, isCoD5, body.settings());
@@ -74,7 +74,8 @@ Result<AttachedModel> JoinSkeleton(CXmodel& body, const Attachment& attachment, 
     if (!attachment.tag.empty()) {
         tagBone = bodyBone(attachment.tag);
         if (tagBone < 0)
-            return Fail(body.fileName + " has no tag \"" + attachment.tag + "\" to attach " + name + " to.");
+            return Fail(Printable(body.fileName + " has no tag \"" + attachment.tag + "\" to attach " + name +
+                                  " to."));
     }
 
     const XmodelSkeleton& own = model.skeleton;
@@ -85,16 +86,17 @@ Result<AttachedModel> JoinSkeleton(CXmodel& body, const Attachment& attachment, 
         long target = root && i == 0 && tagBone >= 0 ? tagBone : bodyBone(bone.name);
         if (target < 0 && root) target = tagBone;
         if (target < 0 && root)
-            return Fail(body.fileName + " has no bone \"" + bone.name + "\" for the root of " + name +
-                        " to take.");
+            return Fail(Printable(body.fileName + " has no bone \"" + bone.name + "\" for the root of " +
+                                  name + " to take."));
         if (target >= 0) {
             attached.boneMap[i] = static_cast<uint16_t>(target);
             continue;
         }
         // A bone the body lacks hangs from the bone its parent became, at its own offset.
         if (joined.bones.size() >= kMaxJoinedBones)
-            return Fail("Attaching " + name + " to " + body.fileName +
-                        " would make a skeleton of more than " + std::to_string(kMaxJoinedBones) + " bones.");
+            return Fail(Printable("Attaching " + name + " to " + body.fileName +
+                                  " would make a skeleton of more than " + std::to_string(kMaxJoinedBones) +
+                                  " bones."));
         XmodelBone added = bone;
         added.parent = static_cast<uint8_t>(attached.boneMap[bone.parent < i ? bone.parent : 0]);
         for (int c = 0; c < 3; ++c)
@@ -105,7 +107,7 @@ Result<AttachedModel> JoinSkeleton(CXmodel& body, const Attachment& attachment, 
         PlaceBoneTruePose(joined, index);
         attached.boneMap[i] = static_cast<uint16_t>(index);
     }
-    if (attached.boneMap.empty()) return Fail(name + " has no skeleton to attach by.");
+    if (attached.boneMap.empty()) return Fail(Printable(name + " has no skeleton to attach by."));
 
     // The attached model's space is its root's frame, which now stands where the body's bone is.
     const XmodelBone& frame = joined.bones[attached.boneMap[0]];
@@ -118,18 +120,18 @@ Result<AttachedModel> JoinSkeleton(CXmodel& body, const Attachment& attachment, 
 
 Status JoinLod(CXmodel& body, int lod, AttachedModel& attached) {
     CXmodel& model = *attached.model;
-    if (model.lodCount < 1) return Fail(model.path + " has no LOD to attach.");
+    if (model.lodCount < 1) return Fail(Printable(model.path + " has no LOD to attach."));
     if (!body.surfaceObject || lod < 0 || lod >= static_cast<int>(body.lods.size()))
-        return Fail("LOD " + std::to_string(lod) + " of " + body.fileName + " is not loaded.");
+        return Fail(Printable("LOD " + std::to_string(lod) + " of " + body.fileName + " is not loaded."));
     const int ownLod = std::min(lod, model.lodCount - 1);
     if (Status loaded = model.LoadSurfaces(ownLod, false); !loaded)
-        return Fail("LOD " + std::to_string(ownLod) + " of the attached " + model.fileName +
-                    " failed to load: " + loaded.error());
+        return Fail(Printable("LOD " + std::to_string(ownLod) + " of the attached " + model.fileName +
+                              " failed to load: " + loaded.error()));
 
     std::vector<XmodelMesh>& meshes = body.surfaceObject->meshes;
     const size_t bodyMeshes = body.loadedMeshes.size();
     if (bodyMeshes + model.loadedMeshes.size() > std::numeric_limits<uint16_t>::max())
-        return Fail("Attaching " + model.fileName + " would make a LOD of too many meshes.");
+        return Fail(Printable("Attaching " + model.fileName + " would make a LOD of too many meshes."));
     meshes.resize(bodyMeshes);
     for (XmodelMesh mesh : model.loadedMeshes) {
         for (XmodelVertex& v : mesh.vertices) {

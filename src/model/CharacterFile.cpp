@@ -135,11 +135,12 @@ class CharacterReader {
 
     Result<CharacterModels> Read() {
         auto bytes = ReadFileBytes(ResolveAssetPath(path_), kMaxCharacterFileSize);
-        if (!bytes) return Fail("Cannot read the character file " + path_ + ": " + bytes.error());
+        if (!bytes) return Fail(Printable("Cannot read the character file " + path_ + ": " + bytes.error()));
         const std::string script = WithoutComments(std::string(bytes->begin(), bytes->end()));
         for (const Call& call : Calls(script))
             if (Status taken = Take(call); !taken) return Fail(taken.error());
-        if (models_.body.empty()) return Fail("The character file " + path_ + " sets no body (setModel).");
+        if (models_.body.empty())
+            return Fail(Printable("The character file " + path_ + " sets no body (setModel)."));
         return models_;
     }
 
@@ -184,23 +185,23 @@ class CharacterReader {
     // The descriptor path of a model the script names.
     Status Descriptor(const std::string& model, std::string& descriptor) {
         if (!IsPlainFileName(model))
-            return Fail("The character file " + path_ + " names the model \"" + OneLine(model) +
-                        "\", which is not a file name.");
+            return Fail(Printable("The character file " + path_ + " names the model \"" + OneLine(model) +
+                                  "\", which is not a file name."));
         descriptor = raw_ + "/xmodel/" + model;
         if (!AssetExists(descriptor))
-            return Fail("The character file " + path_ + " names the model " + model + ", which " +
-                        descriptor + " does not hold.");
+            return Fail(Printable("The character file " + path_ + " names the model " + model + ", which " +
+                                  descriptor + " does not hold."));
         return {};
     }
 
     // The first model of the alias list, said so in a note.
     Result<std::string> FirstOfAliasList(const std::string& alias, const char* part) {
         if (!IsPlainFileName(alias))
-            return Fail("The character file " + path_ + " names the alias list \"" + OneLine(alias) +
-                        "\", which is not a file name.");
+            return Fail(Printable("The character file " + path_ + " names the alias list \"" +
+                                  OneLine(alias) + "\", which is not a file name."));
         const std::string listPath = raw_ + "/xmodelalias/" + alias + ".gsc";
         auto bytes = ReadFileBytes(ResolveAssetPath(listPath), kMaxCharacterFileSize);
-        if (!bytes) return Fail("Cannot read the alias list " + listPath + ": " + bytes.error());
+        if (!bytes) return Fail(Printable("Cannot read the alias list " + listPath + ": " + bytes.error()));
         const std::string script = WithoutComments(std::string(bytes->begin(), bytes->end()));
         // Entries are "a[<index>] = "<model>";": the lowest index is the first.
         long lowest = LONG_MAX;
@@ -224,7 +225,7 @@ class CharacterReader {
                 first = script.substr(at + 1, close - at - 1);
             }
         }
-        if (count == 0) return Fail("The alias list " + listPath + " names no model.");
+        if (count == 0) return Fail(Printable("The alias list " + listPath + " names no model."));
         models_.notes.push_back("The " + std::string(part) + " of " + models_.name + " is " + OneLine(first) +
                                 ", the first of the alias list " + alias + " (" + std::to_string(count) +
                                 (count == 1 ? " model)." : " models)."));

@@ -112,42 +112,30 @@ bool AtomicOutputFile::Commit() {
     file_ = nullptr;
     if (unnamed_) {
         unnamed_ = false;
-        bool linked = std::fflush(file) == 0;
-        // Where nothing stands yet, the complete file takes its own name at once; a file
-        // already there is replaced by a rename, so that it stays whole until then.
+        bool flushed = std::fflush(file) == 0;
+        // The complete file takes its own name at once. A file already there is unlinked first:
+        // a named temporary file renamed over it would be left behind by a run killed between
+        // the two calls, and no call replaces a name with an unnamed file.
         const std::string self = "/proc/self/fd/" + std::to_string(fileno(file));
-        if (linked && linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            if (std::fclose(file) == 0) return true;
-            error_ = "Could not write " + target_ + ": " + std::strerror(errno);
-            std::remove(target_.c_str()); // only a file this run created
-            return false;
+        const auto link = [&] {
+            return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        };
+        bool placed = flushed && link();
+        bool replacing = false;
+        for (int attempt = 0; flushed && !placed && errno == EEXIST && attempt < 4; ++attempt) {
+            replacing = true;
+            placed = (unlink(target_.c_str()) == 0 || errno == ENOENT) && link();
         }
-        if (linked && errno != EEXIST) linked = false;
-        for (unsigned attempt = 0; linked && attempt < 16; ++attempt) {
-            temp_ = TemporaryNameFor(target_, attempt);
-            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
-            if (errno != EEXIST || attempt == 15) linked = false;
-        }
-        if (!linked) {
-            error_ = "Could not write " + target_ + ": " + std::strerror(errno);
-            temp_.clear();
+        if (!placed) {
+            error_ = (replacing ? "Could not replace " : "Could not write ") + target_ + ": " +
+                     std::strerror(errno);
+            renameFailed_ = replacing;
             std::fclose(file);
             return false;
         }
-        // The rename follows the link at once: a run killed between the two is the only one
-        // that can leave the temporary name behind.
-        std::error_code ec;
-        fs::rename(temp_, target_, ec);
-        if (ec) {
-            error_ = "Could not replace " + target_ + ": " + ec.message();
-            renameFailed_ = true;
-            std::fclose(file);
-            Discard();
-            return false;
-        }
-        temp_.clear();
         if (std::fclose(file) == 0) return true;
         error_ = "Could not write " + target_ + ": " + std::strerror(errno);
+        std::remove(target_.c_str()); // incomplete: never left in place
         return false;
     }
     if (std::fclose(file) != 0) {
