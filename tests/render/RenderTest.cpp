@@ -177,6 +177,16 @@ TEST_F(RenderTest, OneSidedFacesAreSeenFromTheSideTheyFace) {
     EXPECT_EQ(yawOf({0, 1, 2}, false), -135);
     EXPECT_EQ(yawOf({0, 2, 1}, false), -135);
 
+    // A vertex that no face draws, however far, does not frame the picture.
+    plane.vertices.push_back({});
+    plane.vertices.back().position[0] = 1e30f;
+    plane.faceLists[0].indices = {0, 1, 2};
+    float distance = 0;
+    for (const DrawCommand& c : PictureFrame({&plane, 1}, {}, false, {}))
+        if (c.type == DrawCommand::Type::Translate && distance == 0) distance = -c.a[2];
+    EXPECT_GT(distance, 0);
+    EXPECT_LT(distance, 1000);
+
     // The game's poster is one-sided and faces away from the usual view: it shows whole.
     if (!fs::exists(RealData("bo1/xmodel"))) GTEST_SKIP() << "no real data at " << RealData("bo1/xmodel");
     const Pixels poster = Draw(session_, RealData("bo1"), "zombie_perk_bottle_revive_poster");
