@@ -568,6 +568,43 @@ TEST(Attach, CharacterFileMakesTheWholeCharacter) {
     }
 }
 
+// Character files that name their models through fields of the character, as the games' do
+// ("self.hatModel = ...; self attach(self.hatModel);"): read where a string was set earlier in
+// the same function; any other form is said with its line, never left out silently.
+TEST(Attach, CharacterFilesAttachThroughFieldsAndSayWhatTheyCannotRead) {
+    ScratchFolder work;
+    WriteCharacterModels(work);
+    WriteText(work / "character/c_field_hat.gsc",
+              "main()\n{\n\tself setModel(\"body_test\");\n\tself.hatModel = \"gear_hat\";\n"
+              "\tself.HatTag = \"j_head\";\n\tself attach(self.hatModel, self.hatTag, true);\n}\n\n"
+              "precache()\n{\n\tprecacheModel(\"body_test\");\n}\n");
+    CliRun run = RunCli({"gltf", "--character", "character/c_field_hat.gsc"}, work.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const Glb glb = ReadGlb(work / "obj/c_field_hat.glb");
+    const json& primitives = glb.doc["meshes"][0]["primitives"];
+    ASSERT_EQ(primitives.size(), 2u); // body and hat
+    const std::vector<float> p = glb.Floats(primitives[1]["attributes"]["POSITION"]);
+    ExpectNear({p[2] / 0.0254, p[0] / 0.0254, p[1] / 0.0254}, OnSpine({10, 0, 0}), "the hat on the head");
+    Validate({work / "obj/c_field_hat.glb"});
+
+    // A call, a field never set, and one set in another function: each named with its line.
+    WriteText(work / "character/c_unread.gsc", "precache()\n{\n\tself.gearModel = \"gear_hat\";\n}\n\n"
+                                               "main()\n{\n\tself setModel(\"body_test\");\n"
+                                               "\tself attach(randomHat(), \"j_head\");\n"
+                                               "\t/* a comment\n\t   of two lines */\n"
+                                               "\tself attach(self.gearModel);\n"
+                                               "\tself attach(\"gear_hat\", level.hatTag);\n}\n");
+    CliRun unread = RunCli({"gltf", "--character", "character/c_unread.gsc"}, work.path());
+    ASSERT_EQ(unread.status, 0) << unread.err;
+    for (const char* said : {"c_unread.gsc, line 9: a part is not read from attach(randomHat(), \"j_head\")",
+                             "c_unread.gsc, line 12: a part is not read from attach(self.gearModel)",
+                             "c_unread.gsc, line 13: the tag of gear_hat is not read from "
+                             "attach(\"gear_hat\", level.hatTag)"})
+        EXPECT_NE(unread.err.find(said), std::string::npos) << said << "\n" << unread.err;
+    EXPECT_EQ(ReadGlb(work / "obj/c_unread.glb").doc["meshes"][0]["primitives"].size(), 1u);
+}
+
 namespace {
 
 // The nodes of the document posed at key f of its animation a: each channel's value set on its
