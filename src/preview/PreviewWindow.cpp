@@ -2,6 +2,9 @@
 
 #include "GlCanvas.h"
 
+#include "desktop/Desktop.h"
+
+#include "model/Text.h"
 #include "model/Xmodel.h"
 #include "xanim/AnimatedLod.h"
 
@@ -253,7 +256,7 @@ void CPreviewDlg2::Load() {
     timer_->start();
     if (Status loaded = model_.LoadSurfaces(lodIndex_, true); !loaded) {
         // Nothing to show: the user is told why, and the window closes.
-        const QString why = QString::fromLatin1(loaded.error().c_str());
+        const QString why = NormalizedPaths(QString::fromLatin1(loaded.error().c_str()));
         QTimer::singleShot(0, this, [this, why] {
             QMessageBox box(QMessageBox::Warning, windowTitle(),
                             tr("MODEL NOT SUPPORTED!\nThis LOD cannot be shown: %1").arg(why),
@@ -312,16 +315,20 @@ void CPreviewDlg2::OfferAnimations(const std::string& folder) {
 bool CPreviewDlg2::PlayAnimation(const QString& name) {
     animation_.reset();
     view_->renderer().SetPose({}, nullptr);
+    missingPartsText_.clear();
+    frameAnnounced_.invalidate();
     if (animationFrame_) {
         animationFrame_->clear();
         animationFrame_->setToolTip(QString());
+        animationFrame_->setAccessibleDescription(QString());
     }
     if (animations_) animations_->setCurrentIndex(std::max(0, animations_->findText(name)));
     if (name.isEmpty()) return true;
     Result<XAnim> anim = ReadXAnim(animationFolder_ + "/" + name.toStdString());
     if (!anim) {
         QMessageBox box(QMessageBox::Warning, windowTitle(),
-                        tr("The animation cannot be played: %1").arg(QString::fromStdString(anim.error())),
+                        tr("The animation cannot be played: %1")
+                            .arg(NormalizedPaths(QString::fromStdString(anim.error()))),
                         QMessageBox::Ok, this);
         box.setObjectName("animationFailure");
         box.exec();
@@ -331,10 +338,11 @@ bool CPreviewDlg2::PlayAnimation(const QString& name) {
     animation_ = std::make_unique<AnimatedLod>(std::move(*anim), view_->renderer().meshes(), model_.skeleton);
     const std::vector<std::string>& missing = animation_->missingParts();
     if (animationFrame_ && !missing.empty()) {
-        QStringList names;
+        std::vector<std::string> names;
         for (const std::string& part : missing)
-            names << QString::fromStdString(part);
-        animationFrame_->setToolTip(tr("Parts the model lacks: %1").arg(names.join(", ")));
+            names.push_back(OneLine(part));
+        missingPartsText_ = tr("Parts the model lacks: %1").arg(QString::fromStdString(NamesAtMost(names)));
+        animationFrame_->setToolTip(missingPartsText_);
     }
     animationClock_.start();
     AdvanceAnimation();
@@ -351,6 +359,13 @@ void CPreviewDlg2::AdvanceAnimation() {
     if (const size_t missing = animation_->missingParts().size())
         text += tr(", %n part(s) not in the model", nullptr, int(missing));
     animationFrame_->setText(text);
+    // What the label shows reaches assistive technology as its description: twice a second at
+    // most, so that a screen reader can follow (the label itself changes at the timer's pace).
+    constexpr qint64 kAnnouncePeriodMs = 500;
+    if (frameAnnounced_.isValid() && frameAnnounced_.elapsed() < kAnnouncePeriodMs) return;
+    frameAnnounced_.start();
+    animationFrame_->setAccessibleDescription(missingPartsText_.isEmpty() ? text
+                                                                          : text + ". " + missingPartsText_);
 }
 
 void CPreviewDlg2::done(int result) {

@@ -115,6 +115,8 @@ class CPreviewDlg2 : public QDialog {
     QLabel* animationFrame_ = nullptr;
     std::unique_ptr<AnimatedLod> animation_;
     QElapsedTimer animationClock_;
+    QString missingPartsText_;     // "Parts the model lacks: ..." of the animation playing
+    QElapsedTimer frameAnnounced_; // when assistive technology was last told the frame
 };
 
 } // namespace corvane

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -783,9 +784,14 @@ void CCorvaneView::ShowPictureTip(QHelpEvent* event) {
         QToolTip::hideText();
         return;
     }
-    const QString html = QString("<img src=\"%1\" width=\"250\" height=\"250\"><br>%2")
-                             .arg(QUrl::fromLocalFile(FromPath(picture)).toString().toHtmlEscaped(),
-                                  item->text().toHtmlEscaped());
+    // A picture that cannot be read (cut short, not a PNG) is no picture: the name alone, never
+    // the placeholder of a broken image.
+    const bool readable = !QImageReader(FromPath(picture)).read().isNull();
+    const QString html = readable
+                             ? QString("<img src=\"%1\" width=\"250\" height=\"250\"><br>%2")
+                                   .arg(QUrl::fromLocalFile(FromPath(picture)).toString().toHtmlEscaped(),
+                                        item->text().toHtmlEscaped())
+                             : item->text().toHtmlEscaped();
     QToolTip::showText(event->globalPos(), html, fileList_->viewport(), fileList_->visualItemRect(item));
 }
 

@@ -149,6 +149,8 @@ TEST_F(PreviewWindowTest, SaysWhyAndClosesWhenTheLodDoesNotLoad) {
     QTest::qWait(100);
     EXPECT_TRUE(told.startsWith("MODEL NOT SUPPORTED!\nThis LOD cannot be shown: ")) << told.toStdString();
     EXPECT_TRUE(told.contains("sample_lamp_lod1")) << told.toStdString();
+    EXPECT_FALSE(told.contains("/../")) << told.toStdString(); // a clean path
+    EXPECT_TRUE(told.contains("/xmodelsurfs/sample_lamp_lod1")) << told.toStdString();
     EXPECT_FALSE(preview.window().loaded());
     EXPECT_FALSE(preview.window().isVisible());
     EXPECT_EQ(preview.window().result(), -1);
@@ -236,6 +238,18 @@ TEST_F(PreviewWindowTest, PlaysAnAnimationOfTheXanimFolder) {
     EXPECT_TRUE(frame->text().startsWith("frame ")) << frame->text().toStdString();
     const int keys = preview.window().animation()->anim().keyCount();
     EXPECT_TRUE(frame->text().contains(QString(" of %1").arg(keys))) << frame->text().toStdString();
+    // What the label shows reaches assistive technology, at most twice a second.
+    EXPECT_EQ(frame->accessibleName(), "Animation frame");
+    const QString described = frame->accessibleDescription();
+    EXPECT_TRUE(described.startsWith("frame ")) << described.toStdString();
+    int changes = 0;
+    QString last = described;
+    for (int tick = 0; tick < 20; ++tick) {
+        QTest::qWait(50);
+        if (frame->accessibleDescription() != last) ++changes, last = frame->accessibleDescription();
+    }
+    EXPECT_GE(changes, 1);
+    EXPECT_LE(changes, 3); // a second: the label itself changed about thirty times
 
     // A file that is no animation: the user is told, and the model stands at rest.
     BoxWatch watch("animationFailure");

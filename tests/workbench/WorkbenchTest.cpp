@@ -426,6 +426,9 @@ TEST_F(WorkbenchTest, FileListShowsTheCatalogPicture) {
     EXPECT_TRUE(shown.contains("<img src=")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("obj/catalog/sample_lamp_cod2.png")) << shown.toStdString();
     EXPECT_EQ(tipOver("sample_lamp"), ""); // no picture: no tooltip
+    // A picture that cannot be read is no picture: the name alone, no broken image.
+    test::WriteText(scratch_ / "obj/catalog/sample_lamp_bo.png", "\x89PNG\r\n\x1a\n cut short");
+    EXPECT_EQ(tipOver("sample_lamp_bo"), "sample_lamp_bo");
 }
 
 TEST_F(WorkbenchTest, ClipboardAndFileManager) {
