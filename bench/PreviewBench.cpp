@@ -53,6 +53,7 @@ void WriteLargeModel(const std::string& work) {
     corvane::fixture::WriteModel(work, model);
 }
 
+// textured: as the preview opens on a textured model; else with the wireframe over the triangles.
 void Frames(benchmark::State& state, const char* name, bool textured) {
     // A working folder whose files are links to the real data (which stays read-only), one by
     // one, so that "xmodel/.." is the scratch folder; and the made-up large model.
@@ -104,9 +105,14 @@ void BM_PreviewRifleman(benchmark::State& state) {
 void BM_PreviewLargeMadeUp(benchmark::State& state) {
     Frames(state, kLarge, true);
 }
+// The mode a model without textures opens in: the triangles with their outlines over them.
+void BM_PreviewLargeMadeUpWireframe(benchmark::State& state) {
+    Frames(state, kLarge, false);
+}
 
 BENCHMARK(BM_PreviewVehicle)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PreviewLargeMadeUp)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PreviewLargeMadeUpWireframe)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PreviewVehicleWireframe)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PreviewRifleman)->Unit(benchmark::kMillisecond)->UseRealTime();
 

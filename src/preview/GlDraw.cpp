@@ -208,15 +208,28 @@ bool GlDraw::Draw(const std::vector<DrawCommand>& frame, std::span<const XmodelM
             const size_t count = indices.size();
             const bool textured = c.type == Type::Triangles || c.type == Type::StripTriangles;
             glBindTexture(GL_TEXTURE_2D, textured ? c.texture : 0);
-            if (c.type == Type::UvLoops || c.type == Type::WireLoops) {
+            if (c.type == Type::WireLoops) {
+                // The triangles' outlines from the mesh's own arrays in one call, as the
+                // triangles are drawn, each edge once (neighbours share theirs).
+                const std::vector<uint16_t>& edges = EdgesOf(indices);
+                if (!edges.empty() && !v.empty()) {
+                    // Opaque untextured lines: no blending or texturing to pay for on each of them.
+                    const GLboolean blending = glIsEnabled(GL_BLEND), texturing = glIsEnabled(GL_TEXTURE_2D);
+                    glDisable(GL_BLEND);
+                    glDisable(GL_TEXTURE_2D);
+                    glEnableClientState(GL_VERTEX_ARRAY);
+                    glVertexPointer(3, GL_FLOAT, sizeof(XmodelVertex), v[0].position);
+                    glDrawElements(GL_LINES, static_cast<GLsizei>(edges.size()), GL_UNSIGNED_SHORT,
+                                   edges.data());
+                    glDisableClientState(GL_VERTEX_ARRAY);
+                    if (blending) glEnable(GL_BLEND);
+                    if (texturing) glEnable(GL_TEXTURE_2D);
+                }
+            } else if (c.type == Type::UvLoops) {
                 for (size_t t = 0; t + 2 < count; t += 3) {
                     glBegin(GL_LINE_LOOP);
-                    for (size_t k = 0; k < 3; ++k) {
-                        if (c.type == Type::UvLoops)
-                            uvPoint(indices[t + k]);
-                        else
-                            glVertex3fv(v[indices[t + k]].position);
-                    }
+                    for (size_t k = 0; k < 3; ++k)
+                        uvPoint(indices[t + k]);
                     glEnd();
                 }
             } else if (strip && !textured) {
@@ -285,6 +298,36 @@ bool GlDraw::Draw(const std::vector<DrawCommand>& frame, std::span<const XmodelM
         }
     }
     return true;
+}
+
+const std::vector<uint16_t>& GlDraw::EdgesOf(const std::vector<uint16_t>& indices) {
+    // The list's address says which list it is; its length and contents say whether it changed.
+    uint64_t hash = 1469598103934665603ull;
+    for (uint16_t i : indices)
+        hash = (hash ^ i) * 1099511628211ull;
+    Edges& kept = edges_[indices.data()];
+    if (kept.count == indices.size() && kept.hash == hash && !kept.pairs.empty()) return kept.pairs;
+    constexpr size_t kListsKept = 4096; // a model's lists; a long session's turn over
+    if (edges_.size() > kListsKept) {
+        edges_.clear();
+        return EdgesOf(indices);
+    }
+    std::vector<uint32_t> keys;
+    keys.reserve(indices.size());
+    for (size_t t = 0; t + 2 < indices.size(); t += 3)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t a = indices[t + k], b = indices[t + (k + 1) % 3];
+            keys.push_back(a < b ? (a << 16) | b : (b << 16) | a);
+        }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    kept.count = indices.size();
+    kept.hash = hash;
+    kept.pairs.clear();
+    kept.pairs.reserve(keys.size() * 2);
+    for (uint32_t key : keys)
+        kept.pairs.insert(kept.pairs.end(), {uint16_t(key >> 16), uint16_t(key & 0xffff)});
+    return kept.pairs;
 }
 
 } // namespace corvane

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct GLUquadric;
@@ -36,6 +37,16 @@ class GlDraw : public PreviewCanvas {
 
   private:
     void ApplyViewport();
+    // The edges of a triangle list, each once, as pairs of corners: kept while the list stays
+    // the same, since every frame of the wireframe draws them again.
+    const std::vector<uint16_t>& EdgesOf(const std::vector<uint16_t>& indices);
+
+    struct Edges {
+        size_t count = 0;
+        uint64_t hash = 0;
+        std::vector<uint16_t> pairs;
+    };
+    std::unordered_map<const uint16_t*, Edges> edges_;
 
     void (*compressedTexImage2D_)(unsigned, int, unsigned, int, int, int, int, const void*) = nullptr;
     GLUquadric* quadric_ = nullptr;
