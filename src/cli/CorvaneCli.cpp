@@ -342,7 +342,8 @@ int CatalogModel(const Options& options, const std::string& folder, const std::s
     }
     const CXmodel& model = **loaded;
     ReadCatalogFacts(model, entry);
-    if (OutdatedBy(options.outFolder + "/" + name + ".png", model, options.picture.lod)) {
+    const std::string picture = options.outFolder + "/" + name + ".png";
+    if (OutdatedBy(picture, model, options.picture.lod) || !PictureMadeWith(picture, options.picture)) {
         if (Status drawn = WritePicture(*options.offscreen, model, name, options.outFolder, options.picture,
                                         exportOptions.writer);
             !drawn) {

@@ -1,7 +1,8 @@
 #pragma once
 // The catalog of a folder's models: per model its picture (made again only when missing or
 // older than the model's files), its facts and a link to its tag report, on one HTML page that
-// opens from the file system in any browser: a grid of the pictures with a search box.
+// opens from the file system in any browser: a grid of the pictures with a search box, a filter
+// by kind and a choice of order.
 
 #include "model/Result.h"
 
@@ -14,21 +15,31 @@ class CXmodel;
 struct ExportOptions;
 
 struct CatalogEntry {
+    struct Material {
+        std::string name;
+        std::string colourMap; // the image its colour map names; empty when none
+    };
     std::string name;
     std::string picture;   // the picture's file in the catalog folder; empty when there is none
     std::string tagReport; // the tag report, relative to the catalog folder; empty when none
+    std::string kind;      // "weapon", "viewmodel", "character body", ... (ModelKind)
     int bones = 0;
     int lods = 0;
-    long long triangles = 0;            // of the pictured LOD
-    std::vector<std::string> materials; // of the pictured LOD
-    std::string problem;                // why the model or its picture could not be made
+    long long triangles = 0;         // of the pictured LOD
+    double size[3] = {-1, -1, -1};   // width, depth, height of the pictured LOD in metres; -1: none
+    std::vector<Material> materials; // of the pictured LOD, each once, in their order
+    std::string problem;             // why the model or its picture could not be made
 };
+
+// What a model is, from its name and its bones' names: "viewmodel", "weapon", "character
+// head", "character body", "vehicle", "foliage", "effect", "gib" or "prop".
+std::string ModelKind(const std::string& name, const std::vector<std::string>& boneNames);
 
 // The folder the catalog of a model folder's models goes to unless told: obj/catalog.
 std::string CatalogFolderOf(const std::string& modelFolder);
 
-// The facts of a model with the pictured LOD loaded: bones, LODs, the LOD's triangles and
-// materials.
+// The facts of a model with the pictured LOD loaded: its kind, bones, LODs, the LOD's
+// triangles, size and materials.
 void ReadCatalogFacts(const CXmodel& model, CatalogEntry& entry);
 
 // Whether the file at path is missing or older than any of the model's files that exist (the

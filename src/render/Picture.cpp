@@ -3,12 +3,14 @@
 #include "export/TextFile.h"
 #include "model/FileIo.h"
 #include "model/Generation.h"
+#include "model/NumberFormat.h"
 #include "model/Text.h"
 #include "model/Xmodel.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <memory>
 
 namespace corvane {
@@ -233,12 +235,54 @@ Status OpenPicture(TextFile& out, const std::string& name, const std::string& ou
     return out.Open(outFolder + "/" + name + ".png", settings.writtenLater);
 }
 
-// The picture drawn as PNG into the opened file, which is put in place.
+// PNG files: the signature, then the header chunk (length, type, 13 bytes, CRC); a text chunk
+// after it says what made the picture.
+constexpr size_t kPngSignatureSize = 8;
+constexpr size_t kPngHeaderChunkSize = 4 + 4 + 13 + 4;
+constexpr const char* kStampKeyword = "corvane-picture";
+
+uint32_t Crc32(const uint8_t* bytes, size_t size, uint32_t crc = 0xffffffffu) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    for (size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ bytes[i]) & 0xff] ^ (crc >> 8);
+    return crc;
+}
+
+// The options that made a picture, as its PNG file keeps them.
+std::string Stamp(const PictureOptions& options) {
+    static const char* const kViews[] = {"three-quarter", "front", "side", "top"};
+    return Format("size=%dx%d view=%s lod=%d", static_cast<long long>(options.width),
+                  static_cast<long long>(options.height), kViews[static_cast<int>(options.view)],
+                  static_cast<long long>(options.lod));
+}
+
+// The picture drawn as PNG into the opened file, which is put in place, with the options that
+// made it in a text chunk after the PNG's header.
 Status WritePng(TextFile& out, const Result<RgbaImage>& picture, const std::string& name,
-                const ExportSettings& settings) {
+                const ExportSettings& settings, const PictureOptions& options) {
     if (!picture) return Fail(picture.error());
-    const std::vector<uint8_t> png = EncodePng(*picture);
-    if (png.empty()) return Fail("The picture of " + name + " cannot be encoded as PNG.");
+    std::vector<uint8_t> png = EncodePng(*picture);
+    if (png.size() < kPngSignatureSize + kPngHeaderChunkSize)
+        return Fail("The picture of " + name + " cannot be encoded as PNG.");
+    std::string text = std::string("tEXt") + kStampKeyword + '\0' + Stamp(options);
+    std::vector<uint8_t> chunk(4);
+    const uint32_t length = static_cast<uint32_t>(text.size() - 4);
+    for (int i = 0; i < 4; ++i)
+        chunk[i] = static_cast<uint8_t>(length >> (24 - 8 * i));
+    chunk.insert(chunk.end(), text.begin(), text.end());
+    const uint32_t crc = ~Crc32(chunk.data() + 4, chunk.size() - 4);
+    for (int i = 0; i < 4; ++i)
+        chunk.push_back(static_cast<uint8_t>(crc >> (24 - 8 * i)));
+    png.insert(png.begin() + kPngSignatureSize + kPngHeaderChunkSize, chunk.begin(), chunk.end());
     out.WriteRaw(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
     return FinishOutput(out, settings);
 }
@@ -251,7 +295,7 @@ Status WritePicture(OffscreenSession& session, const CXmodel& model, const std::
     TextFile out;
     if (Status opened = OpenPicture(out, name, outFolder, settings); !opened) return opened;
     if (out.superseded()) return FinishOutput(out, settings);
-    return WritePng(out, DrawPicture(session, model, name, options), name, settings);
+    return WritePng(out, DrawPicture(session, model, name, options), name, settings, options);
 }
 
 Status WritePicture(OffscreenSession& session, const std::string& xmodelFolder, const std::string& fileName,
@@ -262,7 +306,19 @@ Status WritePicture(OffscreenSession& session, const std::string& xmodelFolder, 
     if (out.superseded()) return FinishOutput(out, settings);
     auto loaded = LoadPictureModel(xmodelFolder, fileName, options.lod, model);
     if (!loaded) return Fail(loaded.error());
-    return WritePng(out, DrawPicture(session, **loaded, fileName, options), fileName, settings);
+    return WritePng(out, DrawPicture(session, **loaded, fileName, options), fileName, settings, options);
+}
+
+bool PictureMadeWith(const std::string& path, const PictureOptions& options) {
+    const std::string stamp = std::string("tEXt") + kStampKeyword + '\0' + Stamp(options);
+    const size_t at = kPngSignatureSize + kPngHeaderChunkSize;
+    std::string head(at + 4 + stamp.size(), '\0');
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(head.data(), static_cast<std::streamsize>(head.size()))) return false;
+    const uint32_t length = static_cast<uint32_t>(stamp.size() - 4);
+    for (int i = 0; i < 4; ++i)
+        if (static_cast<uint8_t>(head[at + i]) != static_cast<uint8_t>(length >> (24 - 8 * i))) return false;
+    return head.compare(at + 4, stamp.size(), stamp) == 0;
 }
 
 } // namespace corvane

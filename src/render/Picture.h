@@ -64,6 +64,10 @@ Result<RgbaImage> DrawPicture(OffscreenSession& session, const CXmodel& model, c
 
 // Writes the picture of the model (its LOD loaded) as <outFolder>/<name>.png (atomically,
 // reported as written through the settings).
+// Whether the picture at path was made with these options (its PNG file keeps them): a
+// picture made at another size, from another side or of another LOD is made again.
+bool PictureMadeWith(const std::string& path, const PictureOptions& options);
+
 Status WritePicture(OffscreenSession& session, const CXmodel& model, const std::string& name,
                     const std::string& outFolder, const PictureOptions& options,
                     const ExportSettings& settings);

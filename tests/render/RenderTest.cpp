@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "TextureFiles.h"
 
+#include "render/Catalog.h"
 #include "render/Picture.h"
 
 #include <gtest/gtest.h>
@@ -282,6 +283,64 @@ TEST_F(RenderTest, CatalogCommand) {
     const CliRun changed = RunCli(args, sample.path());
     EXPECT_EQ(changed.out, catalog + "sample_lamp_uo.png\nxmodel/../obj/sample_lamp_uo_tags.html\n" +
                                catalog + "index.html\n");
+
+    // Other options: every picture again, made as they say.
+    const utimbuf back{st.st_mtime - 10, st.st_mtime - 10};
+    ASSERT_EQ(utime(descriptor.c_str(), &back), 0);
+    std::vector<std::string> other = args;
+    other[2] = "80";
+    other.insert(other.begin() + 3, {"--view", "front"});
+    const CliRun remade = RunCli(other, sample.path());
+    EXPECT_NE(remade.out.find(catalog + "sample_lamp.png\n"), std::string::npos) << remade.out;
+    EXPECT_NE(remade.out.find(catalog + "sample_lamp_uo.png\n"), std::string::npos) << remade.out;
+    EXPECT_EQ(ReadPng(sample / "obj/catalog/sample_lamp.png").width, 80);
+    EXPECT_EQ(RunCli(other, sample.path()).out, catalog + "index.html\n");
+}
+
+// What a modder looks for on each card, and the page's filter, order and search.
+TEST_F(RenderTest, CatalogCardsAndControls) {
+    ScratchFolder sample;
+    WriteSample(sample.path());
+    const CliRun run =
+        RunCli({"catalog", "--size", "64", "xmodel/sample_lamp", "xmodel/sample_lamp_bo"}, sample.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string page = ReadText(sample / "obj/catalog/index.html");
+    // The lamp's base is 16 inches square, its arm leans: metres, X by Y by Z.
+    EXPECT_NE(page.find("0.41 &times; 0.41 &times; 0.97 m"), std::string::npos) << page;
+    EXPECT_NE(page.find("4 bones"), std::string::npos);
+    EXPECT_NE(page.find("<div class=\"kind\">prop</div>"), std::string::npos);
+    // Each material once, with the image of its colour map.
+    EXPECT_NE(page.find("mtl_lamp_base (lamp_base_col.dds)"), std::string::npos) << page;
+    const size_t card = page.find("data-name=\"sample_lamp\"");
+    ASSERT_NE(card, std::string::npos);
+    const std::string first = page.substr(card, page.find("data-name=", card + 10) - card);
+    EXPECT_EQ(first.find("mtl_lamp_base ("), first.rfind("mtl_lamp_base (")) << first;
+    // The search finds material and image names too; the kinds there are offered.
+    EXPECT_NE(first.find("data-search=\"sample_lamp mtl_lamp_base lamp_base_col"), std::string::npos)
+        << first;
+    EXPECT_NE(
+        page.find("<select id=\"kind\"><option value=\"\">every kind</option><option value=\"prop\">prop"),
+        std::string::npos);
+    EXPECT_NE(page.find("<select id=\"order\">"), std::string::npos);
+    EXPECT_NE(page.find("data-triangles=\""), std::string::npos);
+
+    const struct {
+        const char* name;
+        std::vector<std::string> bones;
+        const char* kind;
+    } kinds[] = {
+        {"weapon_m16_mp", {"tag_origin", "tag_flash"}, "weapon"},
+        {"viewmodel_m16", {"tag_view", "j_gun"}, "viewmodel"},
+        {"body_mp_usmc_rifleman", {"j_spine4", "j_knee_le"}, "character body"},
+        {"head_mp_usmc_tactical", {"j_head"}, "character head"},
+        {"vehicle_80s_hatch1_red", {"tag_wheel_front_left"}, "vehicle"},
+        {"foliage_pacific_brush01", {"tag_origin"}, "foliage"},
+        {"ch_banner_large", {"tag_origin"}, "prop"},
+        {"ac130_gib_leg", {"tag_origin"}, "gib"},
+        {"fx_smoke_column", {}, "effect"},
+    };
+    for (const auto& k : kinds)
+        EXPECT_EQ(ModelKind(k.name, k.bones), k.kind) << k.name;
 }
 
 int main(int argc, char** argv) {
