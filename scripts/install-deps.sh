@@ -20,6 +20,8 @@ packages=(
   util-linux                             # unshare: the full-disk test without root
   git                                    # the formatting check lists the sources it tracks
   file dpkg-dev                          # cpack's Debian packages and their dependencies
+  libjs-three                            # the catalog page's 3D view (three.js, copied beside it)
+  chromium                               # the catalog page tried in a browser by the tests
 )
 # The glTF validator runs on Node.js; a machine that has its own keeps it.
 command -v node >/dev/null || packages+=(nodejs npm)

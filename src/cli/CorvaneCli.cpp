@@ -360,6 +360,21 @@ int CatalogModel(const Options& options, const std::string& folder, const std::s
     std::error_code error;
     const std::filesystem::path link = std::filesystem::relative(tags, options.outFolder, error);
     entry.tagReport = error ? std::filesystem::absolute(tags).string() : link.string();
+
+    // The model in 3D on the page: every LOD's glTF file, as gltf --all writes them, made again
+    // when older than the model's files, each wrapped for the page.
+    const auto glbOf = [&](int lod) {
+        return ObjFolderOf(folder) + "/" + name + "_lod" + std::to_string(lod) + ".glb";
+    };
+    bool outdated = false;
+    for (int lod = 0; lod < model.lodCount && !outdated; ++lod)
+        outdated = OutdatedBy(glbOf(lod), model, lod);
+    if (outdated) (void)ExportFiles(ExportFormatOf("gltf"), -1, folder, name, exportOptions); // failures said
+    for (int lod = 0; lod < model.lodCount; ++lod) {
+        Result<std::string> view = WriteModelView(options.outFolder, glbOf(lod), name, lod, exportOptions);
+        if (!view) break; // the LODs that follow one that failed are not offered
+        entry.views.push_back(*view);
+    }
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 
 namespace corvane {
 
@@ -75,7 +76,7 @@ const char* const kPageStart = R"(<!DOCTYPE html>
 body { font-family: sans-serif; background: #3a3a3a; color: #eee; margin: 1em; }
 h1 { font-size: 1.3em; font-weight: normal; }
 input, select { font-size: 1em; padding: 0.3em; }
-input { width: 20em; }
+input[type=search] { width: 20em; }
 .controls label { margin-right: 1em; }
 .kind { font-size: 0.85em; color: #9cf; }
 #count { margin-left: 1em; color: #bbb; }
@@ -87,6 +88,11 @@ input { width: 20em; }
 .name { font-weight: bold; margin-top: 4px; word-break: break-all; }
 .facts, .materials { font-size: 0.85em; color: #ccc; word-break: break-all; }
 a { color: inherit; }
+button { font-size: 0.9em; margin-top: 4px; }
+#viewer { position: fixed; inset: 0; background: rgba(20, 20, 20, 0.96); display: flex; flex-direction: column; }
+#viewer[hidden] { display: none; }
+#viewer .bar { padding: 0.5em; display: flex; gap: 0.6em; align-items: center; flex-wrap: wrap; }
+#viewer canvas { flex: 1; min-height: 0; width: 100%; }
 </style>
 </head>
 <body>
@@ -106,6 +112,13 @@ a { color: inherit; }
 )";
 
 const char* const kPageEnd = R"(</div>
+<div id="viewer" hidden role="dialog" aria-label="The model in 3D">
+<div class="bar"><strong id="viewerName"></strong><span id="viewerLods"></span>
+<label><input type="checkbox" id="viewerSkeleton"> skeleton</label>
+<span id="viewerStatus" role="status"></span>
+<button id="viewerClose">Close (Esc)</button></div>
+<canvas id="viewerCanvas"></canvas>
+</div>
 <script>
 const grid = document.getElementById('grid');
 const models = Array.from(document.querySelectorAll('.model'));
@@ -139,6 +152,113 @@ kind.addEventListener('change', filter);
 order.addEventListener('change', sort);
 sort();
 filter();
+
+// The 3D view: three.js and each LOD's glTF come as scripts, which a page opened from the file
+// system may load where it may not fetch files.
+const viewer = document.getElementById('viewer');
+const viewerStatus = document.getElementById('viewerStatus');
+const skeletonBox = document.getElementById('viewerSkeleton');
+let view = null, threeReady = null, opener = null;
+const arrived = {};
+function loadScript(src) {
+  return new Promise((ok, fail) => {
+    const script = document.createElement('script');
+    script.src = src;
+    script.onload = () => { script.remove(); ok(); };
+    script.onerror = () => { script.remove(); fail(new Error('cannot load ' + src)); };
+    document.head.appendChild(script);
+  });
+}
+window.corvaneView = function(name, lod, base64) { arrived[name + '#' + lod] = base64; };
+function ensureThree() {
+  if (!threeReady)
+    threeReady = loadScript('three/three.min.js')
+      .then(() => loadScript('three/GLTFLoader.js'))
+      .then(() => loadScript('three/OrbitControls.js'));
+  return threeReady;
+}
+function makeView() {
+  const canvas = document.getElementById('viewerCanvas');
+  const renderer = new THREE.WebGLRenderer({canvas: canvas, antialias: true});
+  renderer.setPixelRatio(window.devicePixelRatio || 1);
+  renderer.outputEncoding = THREE.sRGBEncoding;
+  const scene = new THREE.Scene();
+  scene.background = new THREE.Color(0x737373);
+  scene.add(new THREE.HemisphereLight(0xffffff, 0x444444, 0.9));
+  const sun = new THREE.DirectionalLight(0xffffff, 0.8);
+  sun.position.set(-1, 2, 1.5);
+  scene.add(sun);
+  const camera = new THREE.PerspectiveCamera(30, 1, 0.01, 1000);
+  const controls = new THREE.OrbitControls(camera, canvas);
+  const v = {renderer: renderer, scene: scene, camera: camera, controls: controls, model: null, skeleton: null};
+  (function frame() {
+    requestAnimationFrame(frame);
+    if (viewer.hidden) return;
+    const w = canvas.clientWidth, h = canvas.clientHeight;
+    if (canvas.width !== Math.floor(w * renderer.getPixelRatio()) || canvas.height !== Math.floor(h * renderer.getPixelRatio())) {
+      renderer.setSize(w, h, false);
+      camera.aspect = w / Math.max(h, 1);
+      camera.updateProjectionMatrix();
+    }
+    controls.update();
+    renderer.render(scene, camera);
+  })();
+  return v;
+}
+function show(card, lod) {
+  const name = card.dataset.model, key = name + '#' + lod;
+  viewerStatus.textContent = 'Loading LOD ' + lod + '...';
+  const got = arrived[key] ? Promise.resolve() : loadScript(card.dataset.views.split('|')[lod]);
+  return got.then(() => new Promise((ok, fail) => {
+    const text = atob(arrived[key]);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+    new THREE.GLTFLoader().parse(bytes.buffer, '', ok, fail);
+  })).then(gltf => {
+    if (!view) view = makeView();
+    if (view.model) { view.scene.remove(view.model); view.scene.remove(view.skeleton); }
+    view.model = gltf.scene;
+    view.scene.add(view.model);
+    view.skeleton = new THREE.SkeletonHelper(view.model);
+    view.skeleton.visible = skeletonBox.checked;
+    view.scene.add(view.skeleton);
+    const box = new THREE.Box3().setFromObject(view.model);
+    const centre = box.getCenter(new THREE.Vector3()), size = box.getSize(new THREE.Vector3()).length() || 1;
+    view.camera.near = size / 100;
+    view.camera.far = size * 100;
+    view.camera.position.copy(centre).add(new THREE.Vector3(-0.6, 0.45, 0.8).multiplyScalar(size * 1.9));
+    view.camera.updateProjectionMatrix();
+    view.controls.target.copy(centre);
+    view.controls.update();
+    viewerStatus.textContent = 'LOD ' + lod + ': drag to turn, wheel to zoom, right drag to move';
+    for (const b of document.querySelectorAll('#viewerLods button')) b.setAttribute('aria-pressed', b.dataset.lod == lod);
+  }).catch(e => { viewerStatus.textContent = 'The 3D view cannot be shown: ' + e.message; });
+}
+function open3d(card) {
+  opener = document.activeElement;
+  viewer.hidden = false;
+  document.getElementById('viewerName').textContent = card.dataset.model;
+  const lods = document.getElementById('viewerLods');
+  lods.textContent = '';
+  card.dataset.views.split('|').forEach((src, lod) => {
+    const b = document.createElement('button');
+    b.textContent = 'LOD ' + lod;
+    b.dataset.lod = lod;
+    b.addEventListener('click', () => show(card, lod));
+    lods.appendChild(b);
+  });
+  document.getElementById('viewerClose').focus();
+  ensureThree().then(() => show(card, 0)).catch(e => { viewerStatus.textContent = 'The 3D view cannot be shown: ' + e.message; });
+}
+function close3d() {
+  viewer.hidden = true;
+  if (opener) opener.focus();
+}
+for (const button of document.querySelectorAll('.view3d'))
+  button.addEventListener('click', () => open3d(button.closest('.model')));
+document.getElementById('viewerClose').addEventListener('click', close3d);
+skeletonBox.addEventListener('change', () => { if (view && view.skeleton) view.skeleton.visible = skeletonBox.checked; });
+document.addEventListener('keydown', e => { if (e.key === 'Escape' && !viewer.hidden) close3d(); });
 </script>
 </body>
 </html>
@@ -229,8 +349,79 @@ bool OutdatedBy(const std::string& path, const CXmodel& model, int lod) {
     return false;
 }
 
+namespace {
+
+// The page's copy of three.js and the two of its examples the 3D view uses, in folder/three,
+// made again when the system's differ in size or are newer.
+void CopyThree(const std::string& folder, const ExportOptions& options) {
+    const std::pair<const char*, const char*> files[] = {
+        {"three.min.js", "three.min.js"},
+        {"examples/js/loaders/GLTFLoader.js", "GLTFLoader.js"},
+        {"examples/js/controls/OrbitControls.js", "OrbitControls.js"},
+    };
+    std::error_code error;
+    std::filesystem::create_directories(folder + "/three", error);
+    for (const auto& [from, to] : files) {
+        const std::string source = std::string(kThreeFolder) + "/" + from, copy = folder + "/three/" + to;
+        timespec made, changed;
+        if (ModifiedTime(copy, made) && ModifiedTime(source, changed) && !Before(made, changed) &&
+            std::filesystem::file_size(copy, error) == std::filesystem::file_size(source, error))
+            continue;
+        auto bytes = ReadFileBytes(source, uint64_t(16) << 20);
+        if (!bytes) continue;
+        TextFile out;
+        if (!out.Open(copy, nullptr)) continue;
+        out.WriteRaw(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        (void)FinishOutput(out, options.writer);
+    }
+}
+
+std::string Base64(const std::vector<uint8_t>& bytes) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const uint32_t n = uint32_t(bytes[i]) << 16 |
+                           (i + 1 < bytes.size() ? uint32_t(bytes[i + 1]) << 8 : 0) |
+                           (i + 2 < bytes.size() ? bytes[i + 2] : 0);
+        out += kDigits[n >> 18];
+        out += kDigits[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+    }
+    return out;
+}
+
+} // namespace
+
+Result<std::string> WriteModelView(const std::string& catalogFolder, const std::string& glbPath,
+                                   const std::string& name, int lod, const ExportOptions& options) {
+    const std::string relative = "3d/" + name + "_lod" + std::to_string(lod) + ".js";
+    const std::string path = catalogFolder + "/" + relative;
+    timespec made, changed;
+    if (!ModifiedTime(glbPath, changed)) return Fail("The glTF file " + Printable(glbPath) + " is missing.");
+    if (ModifiedTime(path, made) && !Before(made, changed)) return relative;
+    auto glb = ReadFileBytes(glbPath, kMaxMeshFileSize);
+    if (!glb) return Fail(glb.error());
+    std::error_code error;
+    std::filesystem::create_directories(catalogFolder + "/3d", error);
+    TextFile out;
+    if (!IsSafeOutputName(name)) return OutputNameRefused(name + ".js", "the catalog folder");
+    if (Status opened = out.Open(path, options.writer.writtenLater); !opened) return Fail(opened.error());
+    std::string call = "corvaneView(";
+    AppendJsonString(call, name);
+    call += "," + std::to_string(lod) + ",\"";
+    out.WriteRaw(call);
+    out.WriteRaw(Base64(*glb));
+    out.WriteRaw("\");\n");
+    if (Status written = FinishOutput(out, options.writer); !written) return Fail(written.error());
+    return relative;
+}
+
 Status WriteCatalogPage(const std::string& folder, const std::vector<CatalogEntry>& entries,
                         const ExportOptions& options) {
+    if (std::any_of(entries.begin(), entries.end(), [](const CatalogEntry& e) { return !e.views.empty(); }))
+        CopyThree(folder, options);
     TextFile out;
     if (Status opened = out.Open(folder + "/index.html", options.writer.writtenLater); !opened) return opened;
     const std::string title = "Models (" + std::to_string(entries.size()) + ")";
@@ -255,7 +446,13 @@ Status WriteCatalogPage(const std::string& folder, const std::vector<CatalogEntr
         page += "<div class=\"model\" data-name=\"" + Text(AsciiLowercase(entry.name)) + "\" data-search=\"" +
                 Text(AsciiLowercase(searched)) + "\" data-kind=\"" + Text(entry.kind) + "\" data-size=\"" +
                 Format("%.4f", largest) + "\" data-triangles=\"" + std::to_string(entry.triangles) +
-                "\" data-bones=\"" + std::to_string(entry.bones) + "\">";
+                "\" data-bones=\"" + std::to_string(entry.bones) + "\" data-model=\"" + Text(entry.name) +
+                "\"";
+        std::string views;
+        for (const std::string& script : entry.views)
+            views += (views.empty() ? "" : "|") + Link(script);
+        if (!views.empty()) page += " data-views=\"" + views + "\"";
+        page += ">";
         const std::string picture =
             entry.picture.empty() ? "<div class=\"none\">" +
                                         Text(entry.problem.empty() ? "no picture" : entry.problem) + "</div>"
@@ -282,6 +479,8 @@ Status WriteCatalogPage(const std::string& folder, const std::vector<CatalogEntr
             if (!material.colourMap.empty()) materials += " (" + Text(material.colourMap) + ")";
         }
         if (!materials.empty()) page += "<div class=\"materials\">" + materials + "</div>";
+        if (!entry.views.empty())
+            page += "<button class=\"view3d\" aria-label=\"" + Text(entry.name) + " in 3D\">3D</button>";
         page += "</div>\n";
     }
     page += kPageEnd;

@@ -28,8 +28,19 @@ struct CatalogEntry {
     long long triangles = 0;         // of the pictured LOD
     double size[3] = {-1, -1, -1};   // width, depth, height of the pictured LOD in metres; -1: none
     std::vector<Material> materials; // of the pictured LOD, each once, in their order
+    std::vector<std::string> views;  // per LOD its 3D view's script (3d/<name>_lod<N>.js); empty: none
     std::string problem;             // why the model or its picture could not be made
 };
+
+// The folder of three.js as Debian's libjs-three installs it; the page carries a copy.
+inline constexpr const char* kThreeFolder = "/usr/share/javascript/three";
+
+// The 3D view of a LOD: its glTF file (as gltf writes it) wrapped in a script that hands the
+// page its bytes, so that the page can show it opened from the file system, where a browser
+// lets a page load scripts but not fetch files. Written as <catalog>/3d/<name>_lod<lod>.js
+// unless that is newer than the glTF file; answers the script's path relative to the catalog.
+Result<std::string> WriteModelView(const std::string& catalogFolder, const std::string& glbPath,
+                                   const std::string& name, int lod, const ExportOptions& options);
 
 // What a model is, from its name and its bones' names: "viewmodel", "weapon", "character
 // head", "character body", "vehicle", "foliage", "effect", "gib" or "prop".

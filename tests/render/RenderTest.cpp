@@ -281,8 +281,11 @@ TEST_F(RenderTest, CatalogCommand) {
     const utimbuf later{st.st_mtime + 10, st.st_mtime + 10};
     ASSERT_EQ(utime(descriptor.c_str(), &later), 0);
     const CliRun changed = RunCli(args, sample.path());
-    EXPECT_EQ(changed.out, catalog + "sample_lamp_uo.png\nxmodel/../obj/sample_lamp_uo_tags.html\n" +
-                               catalog + "index.html\n");
+    EXPECT_EQ(changed.out,
+              catalog + "sample_lamp_uo.png\nxmodel/../obj/sample_lamp_uo_tags.html\n" +
+                  "xmodel/../obj/sample_lamp_uo_lod0.glb\nxmodel/../obj/sample_lamp_uo_lod1.glb\n" + catalog +
+                  "3d/sample_lamp_uo_lod0.js\n" + catalog + "3d/sample_lamp_uo_lod1.js\n" + catalog +
+                  "index.html\n");
 
     // Other options: every picture again, made as they say.
     const utimbuf back{st.st_mtime - 10, st.st_mtime - 10};
@@ -323,6 +326,21 @@ TEST_F(RenderTest, CatalogCardsAndControls) {
         std::string::npos);
     EXPECT_NE(page.find("<select id=\"order\">"), std::string::npos);
     EXPECT_NE(page.find("data-triangles=\""), std::string::npos);
+
+    // Each model in 3D: every LOD's glTF file wrapped in a script that hands the page its bytes,
+    // and three.js beside the page (no server, no network).
+    EXPECT_NE(first.find("data-views=\"3d/sample_lamp_lod0.js|3d/sample_lamp_lod1.js\""), std::string::npos)
+        << first;
+    EXPECT_NE(first.find("<button class=\"view3d\""), std::string::npos);
+    const std::string view = ReadText(sample / "obj/catalog/3d/sample_lamp_lod1.js");
+    EXPECT_EQ(view.rfind("corvaneView(\"sample_lamp\",1,\"Z2xURg", 0), 0u) << view.substr(0, 60); // "glTF"
+    EXPECT_TRUE(view.ends_with("\");\n"));
+    if (fs::exists(std::string(kThreeFolder) + "/three.min.js")) {
+        for (const char* file : {"three.min.js", "GLTFLoader.js", "OrbitControls.js"})
+            EXPECT_TRUE(fs::exists(sample / ("obj/catalog/three/" + std::string(file)))) << file;
+    } else {
+        ADD_FAILURE() << "three.js is not installed at " << kThreeFolder << " (scripts/install-deps.sh)";
+    }
 
     const struct {
         const char* name;
