@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -242,14 +243,17 @@ TEST_F(PreviewWindowTest, PlaysAnAnimationOfTheXanimFolder) {
     EXPECT_EQ(frame->accessibleName(), "Animation frame");
     const QString described = frame->accessibleDescription();
     EXPECT_TRUE(described.startsWith("frame ")) << described.toStdString();
-    int changes = 0;
-    QString last = described;
+    int changes = 0, labelChanges = 0;
+    QString last = described, lastText = frame->text();
+    QElapsedTimer watched;
+    watched.start();
     for (int tick = 0; tick < 20; ++tick) {
         QTest::qWait(50);
         if (frame->accessibleDescription() != last) ++changes, last = frame->accessibleDescription();
+        if (frame->text() != lastText) ++labelChanges, lastText = frame->text();
     }
     EXPECT_GE(changes, 1);
-    EXPECT_LE(changes, 3); // a second: the label itself changed about thirty times
+    EXPECT_LE(changes, watched.elapsed() / 500 + 1) << labelChanges << " label changes";
 
     // A file that is no animation: the user is told, and the model stands at rest.
     BoxWatch watch("animationFailure");
