@@ -277,6 +277,10 @@ int main(int argc, char** argv) {
         "Writes the bundled sample working folder (the same lamp as a model of each of the\n"
         "four versions, and as CoD5 writes version 25) to FOLDER and prints the path of its\n"
         "first descriptor.\n";
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("corvane-sample " CORVANE_VERSION);
+        return 0;
+    }
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(usage, stdout);
         return 0;

@@ -88,7 +88,8 @@ const char* const kOptionsHelp =
     "                        joins more, as a first-person gun onto the arms)\n"
     "  --out DIR             render, catalog: the folder the pictures go to\n"
     "  --size W[xH]          render, catalog: the picture's size in pixels (default 500, square)\n"
-    "  --view V              render, catalog: three-quarter (default), front, side or top\n";
+    "  --view V              render, catalog: three-quarter (default), front, side or top\n"
+    "corvane-cli --help prints this; corvane-cli --version the version.\n";
 
 // One command's lines of the usage: its help after its name, continued lines aligned.
 std::string CommandLines(const char* command, const char* help) {
@@ -463,6 +464,10 @@ int ParseArguments(int argc, char** argv, Options& options) {
     options.command = argv[1];
     if (options.command == "-h" || options.command == "--help") {
         std::fputs(Usage().c_str(), stdout);
+        return -1;
+    }
+    if (options.command == "--version") {
+        std::puts("corvane-cli " CORVANE_VERSION);
         return -1;
     }
     if (options.command != kInfo.command && options.command != kRetrieve.command &&

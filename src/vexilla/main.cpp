@@ -17,6 +17,18 @@
 #include <cstring>
 
 int main(int argc, char* argv[]) {
+    // Answered before any window: no display is needed to ask.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("vexilla " VEXILLA_VERSION);
+        return 0;
+    }
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::puts("usage: vexilla [TEXTURE [/s]]\n"
+                  "The texture viewer: without a texture its window lists IWI files dropped on it and\n"
+                  "converts them to DDS; with a DDS file it shows it; with an IWI file it converts it\n"
+                  "and shows the result (\" /s\": converts only).");
+        return 0;
+    }
     QApplication application(argc, argv);
     QApplication::setOrganizationName("Quillfen");
     QApplication::setApplicationName("Vexilla");

@@ -30,7 +30,8 @@ constexpr int kExitUsage = 2;
 constexpr const char* kUsage = "usage: tintora [--tildes] FILE.iwi...\n"
                                "Converts each IWI texture to a DDS file beside it and prints the\n"
                                "path of each DDS file written.\n"
-                               "  --tildes   '~' becomes '_' in the DDS file names\n";
+                               "  --tildes   '~' becomes '_' in the DDS file names\n"
+                               "  --help     this text; --version: the version\n";
 
 struct Options {
     bool tildes = false;
@@ -48,6 +49,9 @@ int ParseArguments(int argc, char** argv, Options& options) {
             options.tildes = true;
         } else if (!optionsEnded && (arg == "--help" || arg == "-h")) {
             std::fputs(kUsage, stdout);
+            return -1;
+        } else if (!optionsEnded && arg == "--version") {
+            std::puts("tintora " CORVANE_VERSION);
             return -1;
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
             std::fprintf(stderr, "tintora: unknown option %s\n%s", arg.c_str(), kUsage);
