@@ -22,6 +22,7 @@ packages=(
   file dpkg-dev                          # cpack's Debian packages and their dependencies
   libjs-three                            # the catalog page's 3D view (three.js, copied beside it)
   chromium                               # the catalog page tried in a browser by the tests
+  bash-completion                        # the command-line programs' completion, tried by the tests
 )
 # The glTF validator runs on Node.js; a machine that has its own keeps it.
 command -v node >/dev/null || packages+=(nodejs npm)
