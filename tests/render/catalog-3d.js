@@ -21,12 +21,18 @@ if (typeof WebSocket === 'undefined') {
   process.exit(77);
 }
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-catalog-3d-'));
-const fail = message => { console.error(message); cleanUp(); process.exit(1); };
 let browser = null;
-function cleanUp() {
-  if (browser) browser.kill('SIGKILL');
-  fs.rmSync(work, {recursive: true, force: true});
+// The browser is ended and waited for before its profile is removed: it writes there until
+// it has gone. What it leaves is no failure of the page's.
+async function cleanUp() {
+  if (browser && browser.exitCode === null && browser.signalCode === null) {
+    const gone = new Promise(r => browser.once('exit', r));
+    browser.kill('SIGKILL');
+    await Promise.race([gone, new Promise(r => setTimeout(r, 5000))]);
+  }
+  try { fs.rmSync(work, {recursive: true, force: true, maxRetries: 10, retryDelay: 100}); } catch (e) {}
 }
+const fail = async message => { console.error(message); await cleanUp(); process.exit(1); };
 
 execFileSync(sample, [path.join(work, 'sample')]);
 execFileSync(cli, ['catalog', '--size', '64', 'xmodel/sample_lamp', 'xmodel/sample_lamp_uo'],
@@ -54,7 +60,7 @@ const sleep = ms => new Promise(r => setTimeout(r, ms));
     try { target = (await get('http://127.0.0.1:' + port + '/json')).find(t => t.type === 'page' && t.url.startsWith('file:')); }
     catch (e) { await sleep(200); }
   }
-  if (!target) fail('Chromium did not open the page');
+  if (!target) await fail('Chromium did not open the page');
   const ws = new WebSocket(target.webSocketDebuggerUrl);
   const waiting = {}, errors = [];
   let id = 0;
@@ -73,24 +79,24 @@ const sleep = ms => new Promise(r => setTimeout(r, ms));
       if (value) return value;
       await sleep(200);
     }
-    fail(what + ' did not happen; errors: ' + errors.join(' | '));
+    await fail(what + ' did not happen; errors: ' + errors.join(' | '));
   };
   await until("document.readyState === 'complete' && document.getElementById('count').textContent", 'the page loading');
   const count = await evaluate("document.getElementById('count').textContent");
-  if (count !== '2 of 2 models shown') fail('the count says "' + count + '"');
+  if (count !== '2 of 2 models shown') await fail('the count says "' + count + '"');
   await evaluate("document.getElementById('viewerSkeleton').click(); " +
                  "document.querySelector('.model[data-model=\"sample_lamp\"] .view3d').click()");
   const status = await until("(t => t.startsWith('LOD 0:') && t)(document.getElementById('viewerStatus').textContent)",
                              'the 3D view of LOD 0');
   const lods = await evaluate("document.querySelectorAll('#viewerLods button').length");
-  if (lods !== 2) fail('the view offers ' + lods + ' LODs, not 2');
+  if (lods !== 2) await fail('the view offers ' + lods + ' LODs, not 2');
   await evaluate("document.querySelector('#viewerLods button[data-lod=\"1\"]').click()");
   await until("document.getElementById('viewerStatus').textContent.startsWith('LOD 1:')", 'the 3D view of LOD 1');
   await evaluate("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape'}))");
-  if (!await evaluate("document.getElementById('viewer').hidden")) fail('Escape did not close the view');
-  if (errors.length) fail('script errors: ' + errors.join(' | '));
+  if (!await evaluate("document.getElementById('viewer').hidden")) await fail('Escape did not close the view');
+  if (errors.length) await fail('script errors: ' + errors.join(' | '));
   console.log('the page shows ' + count + '; ' + status);
   ws.close();
-  cleanUp();
+  await cleanUp();
   process.exit(0);
 })().catch(e => fail(String(e)));
