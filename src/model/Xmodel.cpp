@@ -227,14 +227,8 @@ Status CXmodel::ReadLodTable(ByteReader& r) {
 
     collisionLod = r.i32();
     uint32_t pieces = r.u32();
-    if (collisionLod != -1) {
-        if (!r.fits(pieces, 4 + kCollisionTrailerSize)) return damaged("collision pieces run past the end");
-        for (uint32_t i = 0; i < pieces; ++i) {
-            uint64_t size = uint64_t(r.u32()) * kCollisionRecordSize + kCollisionTrailerSize;
-            if (!r.fits(size, 1)) return damaged("a collision piece runs past the end");
-            r.skip(size);
-        }
-    }
+    if (collisionLod != -1)
+        if (const char* wrong = SkipCollisionPieces(r, pieces)) return damaged(wrong);
 
     lods.resize(lodCount);
     for (int i = 0; i < lodCount; ++i) {
@@ -367,6 +361,16 @@ Status CXmodelSurface::ReadMeshFileHeader(ByteReader& r, size_t smallestMeshBloc
 Error CXmodelSurface::MeshDamaged(int mesh, const std::string& what) const {
     return Fail("The mesh file " + Printable(path) + " is damaged: mesh " + std::to_string(mesh) + " " +
                 what + ".");
+}
+
+const char* SkipCollisionPieces(ByteReader& r, uint32_t pieces) {
+    if (!r.fits(pieces, 4 + kCollisionTrailerSize)) return "collision pieces run past the end";
+    for (uint32_t i = 0; i < pieces; ++i) {
+        const uint64_t size = uint64_t(r.u32()) * kCollisionRecordSize + kCollisionTrailerSize;
+        if (!r.fits(size, 1)) return "a collision piece runs past the end";
+        r.skip(size);
+    }
+    return nullptr;
 }
 
 std::string PartsFolder(const CXmodel& model) {

@@ -252,6 +252,10 @@ class CXmodelSurface : public CXmodel {
     Error MeshDamaged(int mesh, const std::string& what) const;
 };
 
+// Steps over a descriptor's collision pieces (uint32 n, n records of 48 bytes, then 24 and 12
+// bytes each); null, or what runs past the end of the file.
+const char* SkipCollisionPieces(ByteReader& file, uint32_t pieces);
+
 // Paths inside a working folder, formed from a model's folder as the readers do.
 std::string PartsFolder(const CXmodel& model);     // <folder>/../xmodelparts/
 std::string SurfsFolder(const CXmodel& model);     // <folder>/../xmodelsurfs

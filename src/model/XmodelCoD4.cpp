@@ -62,15 +62,7 @@ bool LodTableMakesSense(ByteReader r) {
     const int32_t collisionLod = r.i32();
     const uint32_t pieces = r.u32();
     if (collisionLod < -1 || collisionLod >= used) return false;
-    if (collisionLod != -1) {
-        constexpr uint64_t kRecordSize = 48, kTrailerSize = 24 + 12;
-        if (!r.fits(pieces, 4 + kTrailerSize)) return false;
-        for (uint32_t i = 0; i < pieces; ++i) {
-            const uint64_t size = uint64_t(r.u32()) * kRecordSize + kTrailerSize;
-            if (!r.fits(size, 1)) return false;
-            r.skip(size);
-        }
-    }
+    if (collisionLod != -1 && SkipCollisionPieces(r, pieces)) return false;
     for (int lod = 0; lod < used; ++lod) {
         const uint16_t count = r.u16();
         if (!r.fits(count, 1)) return false;

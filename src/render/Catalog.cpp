@@ -79,14 +79,14 @@ input, select { font-size: 1em; padding: 0.3em; }
 input[type=search] { width: 20em; }
 .controls label { margin-right: 1em; }
 .kind { font-size: 0.85em; color: #9cf; }
-#count { margin-left: 1em; color: #bbb; }
+#count { margin-left: 1em; color: #bbb; white-space: nowrap; }
 .grid { display: flex; flex-wrap: wrap; gap: 12px; margin-top: 1em; }
 .model { width: 250px; background: #4a4a4a; padding: 6px; border-radius: 4px; }
 .model img { width: 250px; height: 250px; object-fit: contain; display: block; background: #737373; }
 .model .none { width: 250px; height: 250px; display: flex; align-items: center; justify-content: center;
   background: #555; color: #ccc; text-align: center; }
 .name { font-weight: bold; margin-top: 4px; word-break: break-all; }
-.facts, .materials { font-size: 0.85em; color: #ccc; word-break: break-all; }
+.facts, .materials { font-size: 0.85em; color: #ccc; overflow-wrap: anywhere; }
 a { color: inherit; }
 button { font-size: 0.9em; margin-top: 4px; }
 #viewer { position: fixed; inset: 0; background: rgba(20, 20, 20, 0.96); display: flex; flex-direction: column; }
@@ -287,7 +287,8 @@ std::string ModelKind(const std::string& name, const std::vector<std::string>& b
     if (starts("body_") || holds("_body") || starts("char_") || (hasBone("j_spine") && hasBone("j_knee")))
         return "character body";
     if (starts("vehicle_") || hasBone("tag_wheel")) return "vehicle";
-    for (const char* plant : {"foliage", "tree", "bush", "grass", "plant", "fern", "palm", "hedge", "shrub"})
+    for (const char* plant : {"foliage", "tree", "bush", "grass", "plant", "fern", "palm", "hedge", "shrub",
+                              "pine", "birch", "ivy", "flower", "leaves", "weed", "cactus"})
         if (holds(plant)) return "foliage";
     if (starts("fx_") || holds("_fx")) return "effect";
     return "prop";

@@ -353,6 +353,7 @@ TEST_F(RenderTest, CatalogCardsAndControls) {
         {"head_mp_usmc_tactical", {"j_head"}, "character head"},
         {"vehicle_80s_hatch1_red", {"tag_wheel_front_left"}, "vehicle"},
         {"foliage_pacific_brush01", {"tag_origin"}, "foliage"},
+        {"ac_ac130_pine01", {"tag_origin"}, "foliage"},
         {"ch_banner_large", {"tag_origin"}, "prop"},
         {"ac130_gib_leg", {"tag_origin"}, "gib"},
         {"fx_smoke_column", {}, "effect"},
